@@ -1,0 +1,53 @@
+# Compiles data files into the program as constant byte arrays (tools/embed.cpp).
+
+add_executable(selo_embed ${CMAKE_SOURCE_DIR}/tools/embed.cpp)
+target_link_libraries(selo_embed PRIVATE PkgConfig::PIXBUF PkgConfig::BROTLIENC)
+target_include_directories(selo_embed PRIVATE ${CMAKE_SOURCE_DIR}/src)
+# The tool runs at build time only; sanitizers would just slow the build down.
+target_compile_options(selo_embed PRIVATE -fno-sanitize=all)
+target_link_options(selo_embed PRIVATE -fno-sanitize=all)
+
+# selo_embed_files(OUT NAMESPACE ENTRIES... ) where each entry is KIND:SYMBOL:PATH[:KEY].
+function(selo_embed_files out namespace)
+  set(depends)
+  foreach(entry IN LISTS ARGN)
+    if(entry STREQUAL "--file-table")
+      continue()
+    endif()
+    string(REPLACE ":" ";" parts "${entry}")
+    list(GET parts 2 path)
+    list(APPEND depends "${path}")
+  endforeach()
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND selo_embed "${out}" "${namespace}" ${ARGN}
+    DEPENDS selo_embed ${depends}
+    COMMENT "Embedding ${namespace} data"
+    VERBATIM)
+endfunction()
+
+# The configuration folder's documents, images and front-end files become one translation unit, so
+# that another configuration recompiles that unit only.
+function(selo_embed_config out config_dir)
+  file(GLOB_RECURSE frontend RELATIVE "${config_dir}/dist" CONFIGURE_DEPENDS "${config_dir}/dist/*")
+  set(entries
+    "--file-table"
+    "text:selo_config_json:${config_dir}/selo.json"
+    "text:shell_config_json:${config_dir}/shell.json"
+    "rgba:window_icon:${config_dir}/icons/Harlune.png"
+    "rgba:tray_icon:${config_dir}/png/icon_512.png")
+  foreach(file IN LISTS frontend)
+    list(APPEND entries "brotli:unused:${config_dir}/dist/${file}:/${file}")
+  endforeach()
+  selo_embed_files("${out}" embedded ${entries})
+endfunction()
+
+# An executable of the program built with the configuration of CONFIG_DIR.
+function(selo_add_program name config_dir)
+  set(generated "${CMAKE_BINARY_DIR}/generated/${name}/embedded_config.cpp")
+  selo_embed_config("${generated}" "${config_dir}")
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/src/main.cpp "${generated}")
+  # Megabytes of bytes in string literals are intended here.
+  set_source_files_properties("${generated}" PROPERTIES COMPILE_OPTIONS "-Wno-overlength-strings")
+  target_link_libraries(${name} PRIVATE selo_core selo_warnings)
+endfunction()

@@ -1,0 +1,6 @@
+# Warnings for the project's own code; third-party headers come in as system headers.
+add_library(selo_warnings INTERFACE)
+target_compile_options(selo_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Werror
+  -Wsuggest-override -Wmissing-declarations -Wimplicit-fallthrough -Wformat=2
+  -Wnon-virtual-dtor -Wshadow=local)

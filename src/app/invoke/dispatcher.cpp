@@ -1,0 +1,106 @@
+#include "app/invoke/dispatcher.h"
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+#include "app/invoke/commands.h"
+
+namespace app {
+
+namespace {
+
+using util::Json;
+
+// The argument object's value under `key`, or the refusal text for a missing key.
+Json& argument(shell::PageCall& call, std::string_view key) {
+  if (!call.args.is_object() || !call.args.contains(key)) {
+    throw util::JsonReadError("command " + call.command + " missing required key " + std::string(key));
+  }
+  return call.args.at(std::string(key));
+}
+
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(reason);
+}
+
+void settle(shell::Responder& responder, const util::Status& status) {
+  if (status) {
+    responder.resolve();
+  } else {
+    responder.reject(status.error());
+  }
+}
+
+// Reads the command's argument under `key`; on a refusal rejects the call and gives nothing.
+template <class T, class Read>
+std::optional<T> read_argument(shell::PageCall& call, std::string_view key, Read read) {
+  try {
+    return read(argument(call, key));
+  } catch (const util::JsonReadError& failure) {
+    call.responder.reject(invalid_args(key, call.command, failure.what()));
+    return std::nullopt;
+  }
+}
+
+void run_download_file(shell::App& app, shell::PageCall& call) {
+  auto params = read_argument<DownloadFileParams>(call, "params", read_download_file_params);
+  if (params) settle(call.responder, download_file(app, std::move(*params)));
+}
+
+void run_download_file_by_binary(shell::App& app, shell::PageCall& call) {
+  auto params = read_argument<BinaryDownloadParams>(call, "params", read_binary_download_params);
+  if (params) settle(call.responder, download_file_by_binary(app, std::move(*params)));
+}
+
+void run_send_notification(shell::App& app, shell::PageCall& call) {
+  auto params = read_argument<NotificationParams>(call, "params", read_notification_params);
+  if (params) settle(call.responder, send_notification(app, *params));
+}
+
+void run_update_theme_mode(shell::App& app, shell::PageCall& call) {
+  auto mode = read_argument<std::string>(call, "mode", util::read_text);
+  if (!mode) return;
+  update_theme_mode(app, *mode);
+  call.responder.resolve();
+}
+
+void run_clear_cache_and_restart(shell::App& app, shell::PageCall& call) {
+  auto responder = std::make_shared<shell::Responder>(std::move(call.responder));
+  clear_cache_and_restart(app, [responder](util::Status status) { settle(*responder, status); });
+}
+
+enum class Runs { AtOnce, AsTask };
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  void (*run)(shell::App&, shell::PageCall&);
+};
+
+constexpr std::array commands{
+    Command{"download_file", Runs::AsTask, run_download_file},
+    Command{"download_file_by_binary", Runs::AsTask, run_download_file_by_binary},
+    Command{"send_notification", Runs::AtOnce, run_send_notification},
+    Command{"update_theme_mode", Runs::AsTask, run_update_theme_mode},
+    Command{"clear_cache_and_restart", Runs::AtOnce, run_clear_cache_and_restart},
+};
+
+}  // namespace
+
+bool dispatch_page_call(shell::App& app, shell::PageCall& call) {
+  for (const Command& command : commands) {
+    if (command.name != call.command) continue;
+    if (command.runs == Runs::AtOnce) {
+      command.run(app, call);
+    } else {
+      auto moved = std::make_shared<shell::PageCall>(std::move(call));
+      app.runtime().spawn([&app, moved, run = command.run] { run(app, *moved); });
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace app

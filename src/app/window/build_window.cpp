@@ -1,0 +1,134 @@
+#include "app/window/build_window.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "app/window/init_scripts.h"
+#include "app/window/multi_window_state.h"
+#include "shell/url.h"
+#include "util/data_dir.h"
+#include "util/fatal.h"
+
+namespace app {
+
+namespace {
+
+const WindowConfig& first_window(const SeloConfig& selo) {
+  if (selo.windows.empty()) util::fatal("At least one window configuration is required");
+  return selo.windows.front();
+}
+
+std::optional<std::filesystem::path> config_dir(shell::App& app) {
+  auto dir = app.config_dir();
+  if (!dir) return std::nullopt;
+  return std::move(dir).value();
+}
+
+// A value that is not a number counts as not greater than 0.
+bool positive(double value) { return value > 0; }
+
+std::optional<shell::LogicalSize> minimum_size(const WindowConfig& c) {
+  if (!positive(c.min_width) && !positive(c.min_height)) return std::nullopt;
+  return shell::LogicalSize{positive(c.min_width) ? c.min_width : c.width,
+                            positive(c.min_height) ? c.min_height : c.height};
+}
+
+std::vector<std::string> browser_arguments(const WindowConfig& c) {
+  std::vector<std::string> arguments;
+  if (c.ignore_certificate_errors) arguments.emplace_back("--ignore-certificate-errors");
+  if (c.enable_wasm) {
+    arguments.emplace_back("--enable-features=SharedArrayBuffer");
+    arguments.emplace_back("--enable-unsafe-webgpu");
+  }
+  return arguments;
+}
+
+}  // namespace
+
+std::shared_ptr<shell::Window> create_main_window(shell::App& app, const SeloConfig& selo,
+                                                  const ShellConfig& shell) {
+  auto window = build_start_window(app, selo, shell, "selo");
+  if (!window) util::fatal("Failed to build window", window.error());
+  return std::move(window).value();
+}
+
+util::Result<std::shared_ptr<shell::Window>> build_start_window(shell::App& app,
+                                                                const SeloConfig& selo,
+                                                                const ShellConfig& shell,
+                                                                const std::string& label) {
+  const WindowConfig& config = first_window(selo);
+  if (config.url_type != "web" && config.url_type != "local") {
+    util::fatal("url type can only be web or local");
+  }
+  return build_webview_window(app, selo, shell, {label, config.url, false, std::nullopt});
+}
+
+util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& app,
+                                                                  const SeloConfig& selo,
+                                                                  const ShellConfig& shell,
+                                                                  WindowRequest request) {
+  util::ensure_data_dir(config_dir(app), shell.product_name);
+  const WindowConfig& c = first_window(selo);
+
+  shell::WindowSpec spec;
+  spec.label = std::move(request.label);
+  spec.start = std::move(request.start);
+  spec.init_scripts = initialization_scripts(c);
+  spec.title = c.title.value_or("");
+  spec.visible = request.visible;
+  spec.user_agent = selo.user_agent.current();
+  spec.resizable = c.resizable;
+  spec.maximized = c.maximize;
+  spec.inner_size = {c.width, c.height};
+  spec.always_on_top = c.always_on_top;
+  spec.incognito = c.incognito;
+  spec.fullscreen = c.fullscreen;
+  spec.min_inner_size = minimum_size(c);
+  spec.drag_drop = c.enable_drag_drop;
+  if (c.new_window) {
+    spec.new_window_handler = [&app, selo, shell](const shell::NewWindowRequest& page_request) {
+      return handle_new_window_request(app, selo, shell, page_request);
+    };
+  }
+  spec.browser_arguments = browser_arguments(c);
+  spec.title_bar_style = c.hide_title_bar ? shell::TitleBarStyle::Overlay : shell::TitleBarStyle::Visible;
+  if (c.dark_mode) spec.theme = shell::Theme::Dark;
+  if (!selo.proxy_url.empty() && shell::parse_url(selo.proxy_url)) spec.proxy_url = selo.proxy_url;
+  if (request.features) {
+    spec.position = request.features->position;
+    if (request.features->size) spec.inner_size = *request.features->size;
+    spec.opener = std::move(request.features->opener);
+    spec.focused = true;
+  }
+  return app.build_window(std::move(spec));
+}
+
+void open_new_window(shell::App& app) {
+  auto state = app.state<MultiWindowState>();
+  if (!state) return;
+  const std::string label = state->next_window_label();
+  auto window = build_start_window(app, state->selo, state->shell, label);
+  if (!window) return;
+  (void)window.value()->show();
+  (void)window.value()->set_focus();
+}
+
+std::shared_ptr<shell::Window> handle_new_window_request(shell::App& app, const SeloConfig& selo,
+                                                         const ShellConfig& shell,
+                                                         const shell::NewWindowRequest& request) {
+  auto state = app.state<MultiWindowState>();
+  if (!state) return nullptr;
+  const std::string label = state->next_window_label();
+  auto window =
+      build_webview_window(app, selo, shell, {label, request.url, true, request.features});
+  if (!window) {
+    std::cerr << "[Selo] Failed to open requested window: " << window.error() << std::endl;
+    return nullptr;
+  }
+  const auto url = shell::parse_url(request.url);
+  (void)window.value()->set_title(url && !url->host.empty() ? url->host : request.url);
+  (void)window.value()->set_focus();
+  return std::move(window).value();
+}
+
+}  // namespace app

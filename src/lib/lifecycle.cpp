@@ -1,0 +1,57 @@
+#include "lib/lifecycle.h"
+
+#include <chrono>
+
+#include "app/window/build_window.h"
+#include "util/fatal.h"
+
+namespace lib {
+
+namespace {
+
+const std::string main_label = "selo";
+
+// Leaves fullscreen first and gives the transition time to end before hiding.
+void close_task(shell::App& app, std::shared_ptr<shell::Window> window) {
+  const auto fullscreen = window->is_fullscreen();
+  if (fullscreen && fullscreen.value()) {
+    if (auto left = window->set_fullscreen(false); !left) util::fatal("Failed to leave fullscreen", left.error());
+    app.runtime().spawn_after(std::chrono::milliseconds(900), [window] {
+      if (auto hidden = window->hide(); !hidden) util::fatal("Failed to hide window", hidden.error());
+    });
+    return;
+  }
+  if (auto hidden = window->hide(); !hidden) util::fatal("Failed to hide window", hidden.error());
+}
+
+}  // namespace
+
+void handle_close_requested(shell::App& app, shell::WindowEvent& event, bool hide_on_close) {
+  if (event.kind != shell::WindowEventKind::CloseRequested) return;
+  if (!hide_on_close || event.window->label() != main_label) return;
+  app.runtime().spawn([&app, window = event.window] { close_task(app, window); });
+  event.prevent_close = true;
+}
+
+void handle_run_event(shell::App& app, const shell::RunEvent& event) {
+  if (event.kind != shell::RunEventKind::Reopen || event.has_visible_windows) return;
+  if (auto window = app.window(main_label)) {
+    (void)window->show();
+    (void)window->set_focus();
+  }
+}
+
+void handle_second_instance(shell::App& app, const std::vector<std::string>&, const std::string&,
+                            bool multi_window) {
+  if (multi_window) {
+    app::open_new_window(app);
+    return;
+  }
+  if (auto window = app.window(main_label)) {
+    (void)window->unminimize();
+    (void)window->show();
+    (void)window->set_focus();
+  }
+}
+
+}  // namespace lib

@@ -1,0 +1,72 @@
+#include "lib/run_app.h"
+
+#include <optional>
+
+#include "app/config/selo_config.h"
+#include "app/invoke/dispatcher.h"
+#include "app/permissions.h"
+#include "lib/lifecycle.h"
+#include "lib/setup_app.h"
+#include "shell/app_builder.h"
+#include "shell/embedded_config.h"
+#include "util/fatal.h"
+#include "util/stack_thread.h"
+
+namespace lib {
+
+namespace {
+
+shell::Context generate_context(const app::ShellConfig& shell) {
+  return shell::Context{
+      {shell.product_name.value_or(""), shell.identifier, shell.version},
+      embedded::window_icon,
+      embedded::tray_icon,
+      "selo-tray",
+      embedded::embedded_files,
+      app::page_access_list(),
+  };
+}
+
+}  // namespace
+
+void run_app() {
+  auto [selo, shell] = app::load_embedded_config();
+  shell::AppBuilder builder;
+
+  if (selo.windows.empty()) util::fatal("At least one window configuration is required");
+  const app::WindowConfig& first = selo.windows.front();
+  const bool hide_on_close = first.hide_on_close;
+  const bool tray = selo.system_tray.current();
+  const bool multi_window = selo.multi_window;
+  const shell::StateKinds kinds = first.fullscreen ? shell::kStateFullscreen
+                                                   : shell::kAllStateKinds & ~shell::kStateVisible;
+
+  builder.window_state_store(kinds).process_service().notification_service().file_opener_service();
+  if (!selo.multi_instance) {
+    builder.single_instance([multi_window](shell::App& app, std::vector<std::string> args, std::string cwd) {
+      handle_second_instance(app, args, cwd, multi_window);
+    });
+  }
+  builder.page_call_handler(app::dispatch_page_call);
+  builder.setup([captures = SetupCaptures{shell, selo, first.activation_shortcut, multi_window, tray,
+                                          tray && first.start_to_tray}](shell::App& app) {
+    return setup_app(app, captures);
+  });
+  builder.window_event_handler([hide_on_close](shell::App& app, shell::WindowEvent& event) {
+    handle_close_requested(app, event, hide_on_close);
+  });
+
+  std::optional<shell::Context> context;
+  if (auto started = util::run_on_thread_with_stack("generated shell context creation", 8 * 1024 * 1024,
+                                                    [&] { context.emplace(generate_context(shell)); });
+      !started) {
+    util::fatal("unable to create thread with 8MiB stack", started.error());
+  }
+
+  auto application = std::move(builder).build(std::move(*context));
+  if (!application) util::fatal("error while building shell application", application.error());
+  application.value()->run(handle_run_event);
+  __builtin_unreachable();  // The event loop ends the process itself.
+}
+
+}  // namespace lib

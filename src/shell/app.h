@@ -1,0 +1,71 @@
+#pragma once
+// The application handle: how handlers and commands reach windows, shared state, services and the
+// main thread. One per process; it outlives every window.
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/runtime.h"
+#include "shell/window.h"
+#include "shell/window_spec.h"
+#include "util/result.h"
+
+namespace shell {
+
+struct Notification {
+  std::string title;
+  std::string body;
+  std::string icon;
+};
+
+class App {
+ public:
+  virtual ~App() = default;
+
+  // Windows by label; nothing when no live window has the label.
+  virtual std::shared_ptr<Window> window(const std::string& label) = 0;
+  virtual std::vector<std::shared_ptr<Window>> windows() = 0;
+  // Builds a window on the main thread (waiting for it when called elsewhere).
+  virtual util::Result<std::shared_ptr<Window>> build_window(WindowSpec spec) = 0;
+
+  // Runs the function on the main thread: at once when already there, else queued.
+  virtual void run_on_main(std::function<void()> work) = 0;
+  virtual Runtime& runtime() = 0;
+
+  // Services.
+  virtual util::Status notify(const Notification& notification) = 0;
+  virtual util::Status open_external(const std::string& url) = 0;
+  virtual util::Result<std::filesystem::path> download_dir() = 0;
+  virtual util::Result<std::filesystem::path> config_dir() = 0;
+  virtual util::Result<std::filesystem::path> app_data_dir() = 0;
+
+  // Ends the process after the exit steps (the window-state file is written).
+  [[noreturn]] virtual void exit(int status) = 0;
+  // Replaces the process with a new run of the same program.
+  [[noreturn]] virtual void restart() = 0;
+
+  // Shared state, one value per type, registered once.
+  template <class T>
+  void manage(std::shared_ptr<T> value) {
+    std::lock_guard lock(state_mutex_);
+    state_[typeid(T)] = std::move(value);
+  }
+  template <class T>
+  std::shared_ptr<T> state() {
+    std::lock_guard lock(state_mutex_);
+    const auto found = state_.find(typeid(T));
+    return found == state_.end() ? nullptr : std::any_cast<std::shared_ptr<T>>(found->second);
+  }
+
+ private:
+  std::mutex state_mutex_;
+  std::unordered_map<std::type_index, std::any> state_;
+};
+
+}  // namespace shell

@@ -1,0 +1,75 @@
+#pragma once
+// Collects the services and handlers of the application, then builds it on a platform backend.
+#include <memory>
+#include <optional>
+
+#include "shell/app.h"
+#include "shell/context.h"
+#include "shell/events.h"
+#include "shell/page_call.h"
+#include "shell/window_state.h"
+
+namespace shell {
+
+struct AppRegistrations {
+  std::optional<StateKinds> window_state_kinds;
+  bool process_service = false;
+  bool notification_service = false;
+  bool file_opener_service = false;
+  std::optional<SecondInstanceHandler> second_instance;
+  PageCallHandler page_calls;
+  SetupHandler setup;
+  WindowEventHandler window_events;
+};
+
+class RunningApp {
+ public:
+  virtual ~RunningApp() = default;
+  // Runs the event loop; the process ends from inside it.
+  [[noreturn]] virtual void run(RunEventHandler on_run_event) = 0;
+};
+
+class AppBuilder {
+ public:
+  AppBuilder& window_state_store(StateKinds kinds) {
+    registrations_.window_state_kinds = kinds;
+    return *this;
+  }
+  AppBuilder& process_service() {
+    registrations_.process_service = true;
+    return *this;
+  }
+  AppBuilder& notification_service() {
+    registrations_.notification_service = true;
+    return *this;
+  }
+  AppBuilder& file_opener_service() {
+    registrations_.file_opener_service = true;
+    return *this;
+  }
+  AppBuilder& single_instance(SecondInstanceHandler handler) {
+    registrations_.second_instance = std::move(handler);
+    return *this;
+  }
+  AppBuilder& page_call_handler(PageCallHandler handler) {
+    registrations_.page_calls = std::move(handler);
+    return *this;
+  }
+  AppBuilder& setup(SetupHandler handler) {
+    registrations_.setup = std::move(handler);
+    return *this;
+  }
+  AppBuilder& window_event_handler(WindowEventHandler handler) {
+    registrations_.window_events = std::move(handler);
+    return *this;
+  }
+
+  // Initialises the services; a second launch hands itself to the running instance and exits with
+  // status 0 here.
+  util::Result<std::unique_ptr<RunningApp>> build(Context context) &&;
+
+ private:
+  AppRegistrations registrations_;
+};
+
+}  // namespace shell

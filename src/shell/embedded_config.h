@@ -1,0 +1,26 @@
+#pragma once
+// The data of one configuration folder, compiled into its own translation unit at build time.
+#include <span>
+
+#include "shell/embedded_data.h"
+
+namespace embedded {
+
+extern const shell::EmbeddedBytes selo_config_json;
+extern const shell::EmbeddedBytes shell_config_json;
+extern const shell::EmbeddedImage window_icon;
+extern const shell::EmbeddedImage tray_icon;
+extern const std::span<const shell::EmbeddedFile> embedded_files;
+
+// Page-side scripts, the same for every configuration.
+extern const shell::EmbeddedBytes toast_fullscreen_js;
+extern const shell::EmbeddedBytes page_events_js;
+extern const shell::EmbeddedBytes site_style_js;
+extern const shell::EmbeddedBytes theme_sync_js;
+extern const shell::EmbeddedBytes sign_in_js;
+extern const shell::EmbeddedBytes custom_js;
+extern const shell::EmbeddedBytes bridge_page_js;
+extern const shell::EmbeddedBytes bridge_relay_js;
+extern const shell::EmbeddedBytes services_page_js;
+
+}  // namespace embedded

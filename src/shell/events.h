@@ -1,0 +1,42 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/window.h"
+#include "util/result.h"
+
+namespace shell {
+
+class App;
+
+enum class WindowEventKind { CloseRequested, Moved, Resized, Destroyed };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  std::shared_ptr<Window> window;
+  // Set by a close-request handler to keep the window open.
+  bool prevent_close = false;
+};
+using WindowEventHandler = std::function<void(App& app, WindowEvent& event)>;
+
+enum class RunEventKind {
+  // The desktop asked the running application to come forward.
+  Reopen,
+  ExitRequested,
+  Exit,
+};
+
+struct RunEvent {
+  RunEventKind kind;
+  bool has_visible_windows = false;
+};
+using RunEventHandler = std::function<void(App& app, const RunEvent& event)>;
+
+using SetupHandler = std::function<util::Status(App& app)>;
+// A later launch handed over its arguments and working directory.
+using SecondInstanceHandler =
+    std::function<void(App& app, std::vector<std::string> args, std::string cwd)>;
+
+}  // namespace shell

@@ -1,0 +1,26 @@
+#pragma once
+// The native end of the page bridge. Calls arrive through a script message handler that lives in an
+// isolated script world, reached only by a relay script of the top-level frame, so frames of other
+// origins cannot call the native side. Each call is parsed on a worker thread, checked against the
+// access list when it names a platform operation, and settled exactly once from the main thread.
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace shell::gtk {
+
+class GtkShellApp;
+
+class Bridge {
+ public:
+  explicit Bridge(GtkShellApp& app) : app_(app) {}
+
+  // Adds the bridge's page scripts (before any other script) and its message handler to the content
+  // manager of the web view of window `label`.
+  void attach(WebKitUserContentManager* manager, const std::string& label);
+
+ private:
+  GtkShellApp& app_;
+};
+
+}  // namespace shell::gtk

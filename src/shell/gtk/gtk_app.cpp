@@ -1,0 +1,221 @@
+#include "shell/gtk/gtk_app.h"
+
+#include <libnotify/notify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "shell/gtk/bridge.h"
+#include "shell/gtk/gtk_window.h"
+#include "shell/gtk/local_scheme.h"
+#include "shell/gtk/main_thread.h"
+#include "shell/gtk/webview.h"
+#include "util/fatal.h"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr const char* asset_origin = "selo://localhost/";
+
+GObjectPtr<GdkPixbuf> pixbuf_of(const EmbeddedImage& image) {
+  // The pixels are compiled in and live as long as the process: no copy, nothing to free.
+  return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
+      reinterpret_cast<const guchar*>(image.rgba.data), GDK_COLORSPACE_RGB, TRUE, 8, image.width,
+      image.height, image.width * 4, nullptr, nullptr));
+}
+
+// Absolute addresses are used as they are; relative ones name a compiled-in front-end file.
+std::string resolve_start(const std::string& start) {
+  ErrorSlot error;
+  GCharPtr resolved(g_uri_resolve_relative(asset_origin, start.c_str(), G_URI_FLAGS_NONE, error.out()));
+  return resolved ? std::string(resolved.get()) : start;
+}
+
+std::vector<std::string> own_command_line() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  for (size_t start = 0; start < all.size();) {
+    const size_t end = all.find('\0', start);
+    args.push_back(all.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return args;
+}
+
+}  // namespace
+
+GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
+    : registrations_(std::move(registrations)), context_(std::move(context)) {
+  bridge_ = std::make_unique<Bridge>(*this);
+  gtk_window_set_default_icon(pixbuf_of(context_.window_icon).get());
+  gboolean prefer_dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, nullptr);
+  system_theme_ = prefer_dark ? Theme::Dark : Theme::Light;
+  if (registrations_.notification_service) notify_init(context_.identity.product_name.c_str());
+}
+
+GtkShellApp::~GtkShellApp() = default;
+
+std::shared_ptr<GtkShellWindow> GtkShellApp::gtk_window_by_label(const std::string& label) {
+  std::lock_guard lock(windows_mutex_);
+  const auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<Window> GtkShellApp::window(const std::string& label) { return gtk_window_by_label(label); }
+
+std::vector<std::shared_ptr<Window>> GtkShellApp::windows() {
+  std::lock_guard lock(windows_mutex_);
+  std::vector<std::shared_ptr<Window>> all;
+  for (const auto& [label, window] : windows_) all.push_back(window);
+  return all;
+}
+
+util::Result<std::shared_ptr<Window>> GtkShellApp::build_window(WindowSpec spec) {
+  return call_on_main([this, &spec] { return build_on_main(std::move(spec)); });
+}
+
+WebKitWebContext* GtkShellApp::web_context(const WindowSpec& spec) {
+  GObjectPtr<WebKitWebContext>& slot = spec.incognito ? ephemeral_context_ : persistent_context_;
+  if (!slot) {
+    slot = spec.incognito ? GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral())
+                          : GObjectPtr<WebKitWebContext>::share(webkit_web_context_get_default());
+    register_local_scheme(slot.get(), context_.frontend_files);
+    if (spec.proxy_url) {
+      WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(spec.proxy_url->c_str(), nullptr);
+      webkit_website_data_manager_set_network_proxy_settings(
+          webkit_web_context_get_website_data_manager(slot.get()), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+      webkit_network_proxy_settings_free(proxy);
+    }
+  }
+  return slot.get();
+}
+
+util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec) {
+  if (gtk_window_by_label(spec.label)) {
+    return util::error("a window with label `" + spec.label + "` already exists");
+  }
+  auto view = create_web_view(*this, spec, web_context(spec));
+  auto window = std::make_shared<GtkShellWindow>(*this, spec, view);
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_[spec.label] = window;
+  }
+  window->attach(spec);
+  // A page-requested window gets its first page from WebKit, through the opener.
+  if (!spec.opener) webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
+  return std::shared_ptr<Window>(window);
+}
+
+void GtkShellApp::run_on_main(std::function<void()> work) {
+  if (on_main_thread()) return work();
+  post_to_main(std::move(work));
+}
+
+util::Status GtkShellApp::notify(const Notification& notification) {
+  // libnotify keeps one connection to the session bus; keep its callers in line.
+  static std::mutex notify_mutex;
+  std::lock_guard lock(notify_mutex);
+  if (!notify_is_initted()) notify_init(context_.identity.product_name.c_str());
+  auto shown = GObjectPtr<NotifyNotification>::adopt(notify_notification_new(
+      notification.title.c_str(), notification.body.c_str(), notification.icon.c_str()));
+  ErrorSlot error;
+  if (!notify_notification_show(shown.get(), error.out())) return util::error(error.message());
+  return {};
+}
+
+util::Status GtkShellApp::open_external(const std::string& url) {
+  return call_on_main([&url]() -> util::Status {
+    ErrorSlot error;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out())) {
+      return util::error(error.message());
+    }
+    return {};
+  });
+}
+
+util::Result<std::filesystem::path> GtkShellApp::download_dir() {
+  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return std::filesystem::path(dir);
+  return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+util::Result<std::filesystem::path> GtkShellApp::config_dir() {
+  const char* dir = g_get_user_config_dir();
+  if (dir == nullptr || *dir == '\0') return util::error("no configuration directory");
+  return std::filesystem::path(dir);
+}
+
+util::Result<std::filesystem::path> GtkShellApp::app_data_dir() {
+  return std::filesystem::path(g_get_user_data_dir()) / context_.identity.identifier;
+}
+
+void GtkShellApp::emit_window_event(WindowEvent& event) {
+  if (registrations_.window_events) registrations_.window_events(*this, event);
+}
+
+void GtkShellApp::forget_window(const std::string& label) {
+  bool none_left = false;
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_.erase(label);
+    none_left = windows_.empty();
+  }
+  // The application ends with its last window.
+  if (none_left) exit(0);
+}
+
+void GtkShellApp::apply_theme(std::optional<Theme> theme) {
+  // GTK 3 picks the dark variant per screen, not per window.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+               theme.value_or(system_theme_) == Theme::Dark, nullptr);
+}
+
+void GtkShellApp::emit_run_event(const RunEvent& event) {
+  if (on_run_event_) on_run_event_(*this, event);
+}
+
+void GtkShellApp::exit(int status) {
+  if (!on_main_thread()) {
+    post_to_main([this, status] { exit(status); });
+    for (;;) pause();
+  }
+  if (!exiting_) {
+    exiting_ = true;
+    emit_run_event({RunEventKind::Exit});
+  }
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+
+void GtkShellApp::restart() {
+  std::vector<std::string> args = own_command_line();
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  execv("/proc/self/exe", argv.data());
+  util::fatal("Failed to restart", std::strerror(errno));
+}
+
+void GtkShellApp::run(RunEventHandler on_run_event) {
+  on_run_event_ = std::move(on_run_event);
+  post_to_main([this] {
+    if (!registrations_.setup) return;
+    if (auto status = registrations_.setup(*this); !status) {
+      util::fatal("Failed to setup app", status.error());
+    }
+  });
+  gtk_main();
+  exit(0);
+  __builtin_unreachable();
+}
+
+}  // namespace shell::gtk

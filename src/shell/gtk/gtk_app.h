@@ -1,0 +1,70 @@
+#pragma once
+// The GTK application: windows by label, the main loop, and the services behind shell::App.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "shell/app.h"
+#include "shell/app_builder.h"
+#include "shell/context.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace shell::gtk {
+
+class GtkShellWindow;
+class Bridge;
+
+class GtkShellApp : public App, public RunningApp {
+ public:
+  GtkShellApp(AppRegistrations registrations, Context context);
+  ~GtkShellApp() override;
+
+  // App
+  std::shared_ptr<Window> window(const std::string& label) override;
+  std::vector<std::shared_ptr<Window>> windows() override;
+  util::Result<std::shared_ptr<Window>> build_window(WindowSpec spec) override;
+  void run_on_main(std::function<void()> work) override;
+  Runtime& runtime() override { return runtime_; }
+  util::Status notify(const Notification& notification) override;
+  util::Status open_external(const std::string& url) override;
+  util::Result<std::filesystem::path> download_dir() override;
+  util::Result<std::filesystem::path> config_dir() override;
+  util::Result<std::filesystem::path> app_data_dir() override;
+  [[noreturn]] void exit(int status) override;
+  [[noreturn]] void restart() override;
+
+  // RunningApp
+  [[noreturn]] void run(RunEventHandler on_run_event) override;
+
+  // For windows and the bridge (main thread).
+  void emit_window_event(WindowEvent& event);
+  void forget_window(const std::string& label);
+  void apply_theme(std::optional<Theme> theme);
+  Theme system_theme() const { return system_theme_; }
+  std::shared_ptr<GtkShellWindow> gtk_window_by_label(const std::string& label);
+  const Context& context() const { return context_; }
+  const AppRegistrations& registrations() const { return registrations_; }
+  Bridge& bridge() { return *bridge_; }
+
+ private:
+  util::Result<std::shared_ptr<Window>> build_on_main(WindowSpec spec);
+  WebKitWebContext* web_context(const WindowSpec& spec);
+  void emit_run_event(const RunEvent& event);
+
+  AppRegistrations registrations_;
+  Context context_;
+  Runtime runtime_{8};
+  std::unique_ptr<Bridge> bridge_;
+  RunEventHandler on_run_event_;
+  std::mutex windows_mutex_;
+  std::map<std::string, std::shared_ptr<GtkShellWindow>> windows_;
+  GObjectPtr<WebKitWebContext> persistent_context_;
+  GObjectPtr<WebKitWebContext> ephemeral_context_;
+  Theme system_theme_ = Theme::Light;
+  bool exiting_ = false;
+};
+
+}  // namespace shell::gtk

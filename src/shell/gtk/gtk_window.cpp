@@ -1,0 +1,387 @@
+#include "shell/gtk/gtk_window.h"
+
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/main_thread.h"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr guint fullscreen_wait_ms = 2000;
+
+util::Error gone() { return util::error("Window not found"); }
+
+}  // namespace
+
+GtkShellWindow::GtkShellWindow(GtkShellApp& app, const WindowSpec& spec,
+                               GObjectPtr<WebKitWebView> view)
+    : app_(app), label_(spec.label), view_(std::move(view)) {
+  window_ = GObjectPtr<GtkWidget>::adopt(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* window = gtk_window();
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_resizable(window, spec.resizable);
+  gtk_window_set_default_size(window, static_cast<int>(spec.inner_size.width),
+                              static_cast<int>(spec.inner_size.height));
+  if (spec.min_inner_size) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(spec.min_inner_size->width);
+    hints.min_height = static_cast<int>(spec.min_inner_size->height);
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (spec.title_bar_style == TitleBarStyle::Overlay) {
+    // GTK 3 cannot lay a title bar over the page; a slim client-side header with the window
+    // buttons and the title is the closest look.
+    GtkWidget* header = gtk_header_bar_new();
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
+    gtk_header_bar_set_title(GTK_HEADER_BAR(header), spec.title.c_str());
+    gtk_window_set_titlebar(window, header);
+  }
+  gtk_window_set_keep_above(window, spec.always_on_top);
+  if (spec.position) {
+    gtk_window_move(window, static_cast<int>(spec.position->x), static_cast<int>(spec.position->y));
+  }
+  if (spec.maximized) gtk_window_maximize(window);
+  if (spec.fullscreen) gtk_window_fullscreen(window);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
+  gtk_widget_show(GTK_WIDGET(view_.get()));
+  if (spec.theme) theme_ = spec.theme;
+}
+
+GtkShellWindow::~GtkShellWindow() {
+  if (!destroyed_ && window_) {
+    g_signal_handlers_disconnect_by_data(window_.get(), this);
+    gtk_widget_destroy(window_.get());
+  }
+}
+
+void GtkShellWindow::attach(const WindowSpec& spec) {
+  GtkWidget* widget = window_.get();
+  g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
+  if (theme_) app_.apply_theme(theme_);
+  if (spec.visible) gtk_widget_show(widget);
+  if (spec.focused) {
+    gtk_window_present(gtk_window());
+    gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
+  }
+}
+
+template <class F>
+auto GtkShellWindow::on_live_window(F&& operation) -> std::invoke_result_t<F> {
+  auto self = shared_from_this();
+  return call_on_main([self, &operation]() -> std::invoke_result_t<F> {
+    if (self->destroyed_) return gone();
+    return operation();
+  });
+}
+
+util::Status GtkShellWindow::show() {
+  return on_live_window([this]() -> util::Status {
+    gtk_widget_show(window_.get());
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::hide() {
+  return on_live_window([this]() -> util::Status {
+    gtk_widget_hide(window_.get());
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::close() {
+  return on_live_window([this]() -> util::Status {
+    gtk_window_close(gtk_window());
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::set_focus() {
+  return on_live_window([this]() -> util::Status {
+    gtk_window_present(gtk_window());
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::minimize() {
+  return on_live_window([this]() -> util::Status {
+    gtk_window_iconify(gtk_window());
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::unminimize() {
+  return on_live_window([this]() -> util::Status {
+    gtk_window_deiconify(gtk_window());
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::maximize() {
+  return on_live_window([this]() -> util::Status {
+    gtk_window_maximize(gtk_window());
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::unmaximize() {
+  return on_live_window([this]() -> util::Status {
+    gtk_window_unmaximize(gtk_window());
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::set_fullscreen(bool fullscreen) {
+  return on_live_window([this, fullscreen]() -> util::Status {
+    if (fullscreen) {
+      gtk_window_fullscreen(gtk_window());
+    } else {
+      gtk_window_unfullscreen(gtk_window());
+    }
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::set_decorated(bool decorated) {
+  return on_live_window([this, decorated]() -> util::Status {
+    gtk_window_set_decorated(gtk_window(), decorated);
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::set_resizable(bool resizable) {
+  return on_live_window([this, resizable]() -> util::Status {
+    gtk_window_set_resizable(gtk_window(), resizable);
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::set_always_on_top(bool on_top) {
+  return on_live_window([this, on_top]() -> util::Status {
+    gtk_window_set_keep_above(gtk_window(), on_top);
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::set_title(const std::string& title) {
+  return on_live_window([this, &title]() -> util::Status {
+    gtk_window_set_title(gtk_window(), title.c_str());
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::set_theme(std::optional<Theme> theme) {
+  return on_live_window([this, theme]() -> util::Status {
+    theme_ = theme;
+    app_.apply_theme(theme);
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::set_inner_size(PhysicalSize size) {
+  return on_live_window([this, size]() -> util::Status {
+    const int scale = gtk_widget_get_scale_factor(window_.get());
+    gtk_window_resize(gtk_window(), std::max(1, static_cast<int>(size.width) / scale),
+                      std::max(1, static_cast<int>(size.height) / scale));
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::set_outer_position(PhysicalPosition position) {
+  return on_live_window([this, position]() -> util::Status {
+    const int scale = gtk_widget_get_scale_factor(window_.get());
+    gtk_window_move(gtk_window(), position.x / scale, position.y / scale);
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::start_dragging() {
+  return on_live_window([this]() -> util::Status {
+    GdkDisplay* display = gtk_widget_get_display(window_.get());
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr) return util::error("No pointer to drag with");
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(gtk_window(), 1, x, y, GDK_CURRENT_TIME);
+    return {};
+  });
+}
+
+util::Result<bool> GtkShellWindow::is_visible() {
+  return on_live_window([this]() -> util::Result<bool> { return gtk_widget_get_visible(window_.get()) != 0; });
+}
+
+util::Result<bool> GtkShellWindow::is_fullscreen() {
+  return on_live_window(
+      [this]() -> util::Result<bool> { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+}
+
+util::Result<bool> GtkShellWindow::is_minimized() {
+  return on_live_window(
+      [this]() -> util::Result<bool> { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; });
+}
+
+util::Result<bool> GtkShellWindow::is_maximized() {
+  return on_live_window([this]() -> util::Result<bool> { return gtk_window_is_maximized(gtk_window()) != 0; });
+}
+
+util::Result<bool> GtkShellWindow::is_decorated() {
+  return on_live_window([this]() -> util::Result<bool> { return gtk_window_get_decorated(gtk_window()) != 0; });
+}
+
+util::Result<bool> GtkShellWindow::is_resizable() {
+  return on_live_window([this]() -> util::Result<bool> { return gtk_window_get_resizable(gtk_window()) != 0; });
+}
+
+util::Result<Theme> GtkShellWindow::theme() {
+  return on_live_window([this]() -> util::Result<Theme> { return theme_.value_or(app_.system_theme()); });
+}
+
+util::Result<PhysicalSize> GtkShellWindow::inner_size() {
+  return on_live_window([this]() -> util::Result<PhysicalSize> {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(gtk_window(), &width, &height);
+    const int scale = gtk_widget_get_scale_factor(window_.get());
+    return PhysicalSize{static_cast<std::uint32_t>(width * scale),
+                        static_cast<std::uint32_t>(height * scale)};
+  });
+}
+
+util::Result<PhysicalPosition> GtkShellWindow::outer_position() {
+  return on_live_window([this]() -> util::Result<PhysicalPosition> {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(gtk_window(), &x, &y);
+    const int scale = gtk_widget_get_scale_factor(window_.get());
+    return PhysicalPosition{x * scale, y * scale};
+  });
+}
+
+util::Result<std::string> GtkShellWindow::url() {
+  return on_live_window([this]() -> util::Result<std::string> {
+    const char* uri = webkit_web_view_get_uri(view_.get());
+    return std::string(uri != nullptr ? uri : "");
+  });
+}
+
+util::Status GtkShellWindow::evaluate_script(std::string script) {
+  auto self = shared_from_this();
+  if (destroyed_) return gone();
+  // Fire and forget: queue it without waiting for the main thread.
+  post_to_main([self, script = std::move(script)] {
+    if (self->destroyed_) return;
+    webkit_web_view_evaluate_javascript(self->view_.get(), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+  return {};
+}
+
+void GtkShellWindow::clear_browsing_data(std::function<void(util::Status)> done) {
+  auto self = shared_from_this();
+  post_to_main([self, done = std::move(done)]() mutable {
+    if (self->destroyed_) return done(gone());
+    WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(self->view_.get());
+    auto* callback = new std::function<void(util::Status)>(std::move(done));
+    webkit_website_data_manager_clear(
+        manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::function<void(util::Status)>> finish(
+              static_cast<std::function<void(util::Status)>*>(data));
+          ErrorSlot error;
+          if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                                       error.out())) {
+            (*finish)({});
+          } else {
+            (*finish)(util::error(error.message()));
+          }
+        },
+        callback);
+  });
+}
+
+void GtkShellWindow::when_fullscreen_is(bool wanted, std::function<void()> done) {
+  if (destroyed_ || ((state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0) == wanted) return done();
+  fullscreen_waiters_.push_back({wanted, std::move(done)});
+  std::weak_ptr<GtkShellWindow> weak = shared_from_this();
+  auto* holder = new std::weak_ptr<GtkShellWindow>(weak);
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, fullscreen_wait_ms,
+      [](gpointer data) -> gboolean {
+        if (auto self = static_cast<std::weak_ptr<GtkShellWindow>*>(data)->lock()) {
+          auto waiters = std::move(self->fullscreen_waiters_);
+          self->fullscreen_waiters_.clear();
+          for (auto& waiter : waiters) waiter.done();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      holder, [](gpointer data) { delete static_cast<std::weak_ptr<GtkShellWindow>*>(data); });
+}
+
+void GtkShellWindow::settle_fullscreen_waiters() {
+  const bool fullscreen = (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  std::vector<FullscreenWaiter> waiting;
+  std::vector<std::function<void()>> ready;
+  for (auto& waiter : fullscreen_waiters_) {
+    if (waiter.wanted == fullscreen) {
+      ready.push_back(std::move(waiter.done));
+    } else {
+      waiting.push_back(std::move(waiter));
+    }
+  }
+  fullscreen_waiters_ = std::move(waiting);
+  for (auto& done : ready) done();
+}
+
+gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  WindowEvent event{WindowEventKind::CloseRequested, self->shared_from_this()};
+  self->app_.emit_window_event(event);
+  return event.prevent_close ? TRUE : FALSE;
+}
+
+gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* configure, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  const PhysicalPosition position{configure->x, configure->y};
+  const PhysicalSize size{static_cast<std::uint32_t>(configure->width),
+                          static_cast<std::uint32_t>(configure->height)};
+  if (!self->has_last_position_ || position.x != self->last_position_.x ||
+      position.y != self->last_position_.y) {
+    self->has_last_position_ = true;
+    self->last_position_ = position;
+    WindowEvent moved{WindowEventKind::Moved, self->shared_from_this()};
+    self->app_.emit_window_event(moved);
+  }
+  if (size.width != self->last_size_.width || size.height != self->last_size_.height) {
+    self->last_size_ = size;
+    WindowEvent resized{WindowEventKind::Resized, self->shared_from_this()};
+    self->app_.emit_window_event(resized);
+  }
+  return FALSE;
+}
+
+gboolean GtkShellWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  self->state_ = event->new_window_state;
+  if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0) self->settle_fullscreen_waiters();
+  return FALSE;
+}
+
+void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  self->destroyed_ = true;
+  auto keep_alive = self->shared_from_this();
+  self->settle_fullscreen_waiters();
+  for (auto& waiter : self->fullscreen_waiters_) waiter.done();
+  self->fullscreen_waiters_.clear();
+  WindowEvent destroyed{WindowEventKind::Destroyed, keep_alive};
+  self->app_.emit_window_event(destroyed);
+  self->app_.forget_window(self->label_);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,100 @@
+#pragma once
+// A GTK window holding one WebKit web view: the GTK side of shell::Window.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/window.h"
+#include "shell/window_spec.h"
+
+namespace shell::gtk {
+
+class GtkShellApp;
+
+class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShellWindow> {
+ public:
+  // Main thread only. The web view is already configured; the window takes it in.
+  GtkShellWindow(GtkShellApp& app, const WindowSpec& spec, GObjectPtr<WebKitWebView> view);
+  ~GtkShellWindow() override;
+
+  // Connects the signals and shows the window when the spec asks for it. Main thread only.
+  void attach(const WindowSpec& spec);
+
+  const std::string& label() const override { return label_; }
+
+  util::Status show() override;
+  util::Status hide() override;
+  util::Status close() override;
+  util::Status set_focus() override;
+  util::Status minimize() override;
+  util::Status unminimize() override;
+  util::Status maximize() override;
+  util::Status unmaximize() override;
+  util::Status set_fullscreen(bool fullscreen) override;
+  util::Status set_decorated(bool decorated) override;
+  util::Status set_resizable(bool resizable) override;
+  util::Status set_always_on_top(bool on_top) override;
+  util::Status set_title(const std::string& title) override;
+  util::Status set_theme(std::optional<Theme> theme) override;
+  util::Status set_inner_size(PhysicalSize size) override;
+  util::Status set_outer_position(PhysicalPosition position) override;
+  util::Status start_dragging() override;
+
+  util::Result<bool> is_visible() override;
+  util::Result<bool> is_fullscreen() override;
+  util::Result<bool> is_minimized() override;
+  util::Result<bool> is_maximized() override;
+  util::Result<bool> is_decorated() override;
+  util::Result<bool> is_resizable() override;
+  util::Result<Theme> theme() override;
+  util::Result<PhysicalSize> inner_size() override;
+  util::Result<PhysicalPosition> outer_position() override;
+  util::Result<std::string> url() override;
+
+  util::Status evaluate_script(std::string script) override;
+  void clear_browsing_data(std::function<void(util::Status)> done) override;
+
+  // Main thread: calls back once the window's fullscreen state is `wanted`, or after a timeout
+  // (nothing happens without a window manager).
+  void when_fullscreen_is(bool wanted, std::function<void()> done);
+
+  WebKitWebView* web_view() const { return view_.get(); }
+  GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
+  bool destroyed() const { return destroyed_; }
+
+ private:
+  // Runs the operation on the main thread unless the window is gone.
+  template <class F>
+  auto on_live_window(F&& operation) -> std::invoke_result_t<F>;
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+
+  void settle_fullscreen_waiters();
+
+  GtkShellApp& app_;
+  std::string label_;
+  GObjectPtr<GtkWidget> window_;
+  GObjectPtr<WebKitWebView> view_;
+  std::atomic<bool> destroyed_ = false;
+  GdkWindowState state_{};
+  bool has_last_position_ = false;
+  PhysicalPosition last_position_{};
+  PhysicalSize last_size_{};
+  std::optional<Theme> theme_;
+  struct FullscreenWaiter {
+    bool wanted;
+    std::function<void()> done;
+  };
+  std::vector<FullscreenWaiter> fullscreen_waiters_;
+};
+
+}  // namespace shell::gtk

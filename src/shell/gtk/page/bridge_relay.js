@@ -1,0 +1,38 @@
+// Runs in the bridge's isolated script world of the top-level frame only. It is the one place that
+// can reach the native message handler: it takes calls from the page's bridge as DOM events, posts
+// them, and sends each answer back the same way. Frames never get this script, so they cannot call
+// the native side.
+(function () {
+  "use strict";
+  const handler = window.webkit.messageHandlers.selo;
+  const PART = 1 << 20;
+
+  function answer(id, ok, value) {
+    document.dispatchEvent(
+      new CustomEvent("selo-bridge-answer", { detail: JSON.stringify({ id, ok, value }) }));
+  }
+
+  // Large messages travel in parts, so that no single hand-over to the native side is long.
+  function post(id, text) {
+    if (text.length <= PART) return handler.postMessage(text);
+    const count = Math.ceil(text.length / PART);
+    let last;
+    for (let index = 0; index < count; index++) {
+      const header = "\x01" + id + " " + index + " " + count + "\n";
+      last = handler.postMessage(header + text.slice(index * PART, (index + 1) * PART));
+    }
+    return last;
+  }
+
+  document.addEventListener("selo-bridge-call", (event) => {
+    // "<id> <message>": the message is not copied into another wrapper, however large it is.
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    const space = detail.indexOf(" ");
+    const id = Number(detail.slice(0, space));
+    if (space < 1 || !Number.isSafeInteger(id)) return;
+    post(id, detail.slice(space + 1)).then(
+      (value) => answer(id, true, value),
+      (error) => answer(id, false, error && error.message !== undefined ? error.message : String(error)));
+  });
+})();

@@ -1,0 +1,204 @@
+#include "shell/gtk/platform_ops.h"
+
+#include <filesystem>
+#include <map>
+
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_window.h"
+#include "shell/gtk/main_thread.h"
+
+namespace shell::gtk {
+
+namespace {
+
+using util::Json;
+namespace fs = std::filesystem;
+using WindowPtr = std::shared_ptr<GtkShellWindow>;
+
+void answer(Responder& responder, const util::Status& status, const Json& value = nullptr) {
+  if (status) {
+    responder.resolve(value.dump());
+  } else {
+    responder.reject(status.error());
+  }
+}
+
+template <class T>
+void answer_value(Responder& responder, const util::Result<T>& result) {
+  if (result) {
+    responder.resolve(Json(result.value()).dump());
+  } else {
+    responder.reject(result.error());
+  }
+}
+
+// An operation on the calling window that only needs the window's own answer.
+PlatformOp window_op(util::Status (Window::*operation)()) {
+  return [operation](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
+    answer(responder, ((*window).*operation)());
+  };
+}
+
+util::Status show_notification(GtkShellApp& app, const Json& args) {
+  const util::RecordReader r(args, "Notification");
+  return app.notify({r.text("title"), r.or_default("body", std::string(), &util::RecordReader::text),
+                     r.or_default("icon", std::string(), &util::RecordReader::text)});
+}
+
+// Desktop notifications here have no queue, channels or actions: these requests have nothing to do.
+PlatformOp accepted(Json value) {
+  return [value](GtkShellApp&, const WindowPtr&, const Json&, Responder& responder) {
+    responder.resolve(value.dump());
+  };
+}
+
+std::string path_arg(const Json& args, std::string_view key = "path") {
+  return util::RecordReader(args, "PathArgs").text(key);
+}
+
+util::Result<fs::path> base_directory(GtkShellApp& app, const std::string& name) {
+  if (name == "download") return app.download_dir();
+  if (name == "config") return app.config_dir();
+  if (name == "data") return app.app_data_dir();
+  if (name == "home") return fs::path(g_get_home_dir());
+  if (name == "cache") return fs::path(g_get_user_cache_dir());
+  if (name == "temp") return fs::path(g_get_tmp_dir());
+  return util::error("Unknown base directory " + name);
+}
+
+const std::map<std::string, PlatformOp, std::less<>>& operations() {
+  static const std::map<std::string, PlatformOp, std::less<>> table = {
+      {"window:close", window_op(&Window::close)},
+      {"window:maximize", window_op(&Window::maximize)},
+      {"window:minimize", window_op(&Window::minimize)},
+      {"window:start_dragging", window_op(&Window::start_dragging)},
+      {"window:is_fullscreen",
+       [](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
+         answer_value(responder, window->is_fullscreen());
+       }},
+      {"window:set_fullscreen",
+       [](GtkShellApp&, const WindowPtr& window, const Json& args, Responder& responder) {
+         const bool wanted = util::RecordReader(args, "Fullscreen").boolean("value");
+         if (auto status = window->set_fullscreen(wanted); !status) return responder.reject(status.error());
+         // Settle once the window has really entered or left fullscreen.
+         auto shared = std::make_shared<Responder>(std::move(responder));
+         post_to_main([window, wanted, shared] {
+           window->when_fullscreen_is(wanted, [shared] { shared->resolve(); });
+         });
+       }},
+      {"window:set_resizable",
+       [](GtkShellApp&, const WindowPtr& window, const Json& args, Responder& responder) {
+         answer(responder, window->set_resizable(util::RecordReader(args, "Resizable").boolean("value")));
+       }},
+      {"window:toggle_maximize",
+       [](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
+         const auto maximized = window->is_maximized();
+         if (!maximized) return responder.reject(maximized.error());
+         answer(responder, maximized.value() ? window->unmaximize() : window->maximize());
+       }},
+      {"window:theme",
+       [](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
+         const auto theme = window->theme();
+         if (!theme) return responder.reject(theme.error());
+         responder.resolve(Json(theme.value() == Theme::Dark ? "dark" : "light").dump());
+       }},
+      {"process:open",
+       [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
+         answer(responder, app.open_external(util::RecordReader(args, "Open").text("url")));
+       }},
+      {"webview:toggle_devtools",
+       [](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
+         post_to_main([window] {
+           WebKitWebView* view = window->web_view();
+           webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
+           WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+           if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
+             webkit_web_inspector_close(inspector);
+           } else {
+             webkit_web_inspector_show(inspector);
+           }
+         });
+         responder.resolve();
+       }},
+      {"notification:show",
+       [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
+         answer(responder, show_notification(app, args));
+       }},
+      {"notification:notify",
+       [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
+         answer(responder, show_notification(app, args));
+       }},
+      {"notification:batch",
+       [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
+         for (const Json& one : util::RecordReader(args, "Batch").list("notifications")) {
+           if (auto status = show_notification(app, one); !status) return responder.reject(status.error());
+         }
+         responder.resolve();
+       }},
+      {"notification:is_permission_granted", accepted(true)},
+      {"notification:request_permission", accepted("granted")},
+      {"notification:permission_state", accepted("granted")},
+      {"notification:check_permissions", accepted("granted")},
+      {"notification:get_pending", accepted(Json::array())},
+      {"notification:get_active", accepted(Json::array())},
+      {"notification:list_channels", accepted(Json::array())},
+      {"notification:cancel", accepted(nullptr)},
+      {"notification:remove_active", accepted(nullptr)},
+      {"notification:create_channel", accepted(nullptr)},
+      {"notification:delete_channel", accepted(nullptr)},
+      {"notification:register_action_types", accepted(nullptr)},
+      {"notification:register_listener", accepted(nullptr)},
+      {"path:basename",
+       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+         responder.resolve(Json(fs::path(path_arg(args)).filename().string()).dump());
+       }},
+      {"path:dirname",
+       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+         responder.resolve(Json(fs::path(path_arg(args)).parent_path().string()).dump());
+       }},
+      {"path:extname",
+       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+         const std::string extension = fs::path(path_arg(args)).extension().string();
+         responder.resolve(Json(extension.empty() ? extension : extension.substr(1)).dump());
+       }},
+      {"path:is_absolute",
+       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+         responder.resolve(Json(fs::path(path_arg(args)).is_absolute()).dump());
+       }},
+      {"path:normalize",
+       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+         responder.resolve(Json(fs::path(path_arg(args)).lexically_normal().string()).dump());
+       }},
+      {"path:join",
+       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+         fs::path joined;
+         for (const Json& part : util::RecordReader(args, "Join").list("paths")) joined /= util::read_text(part);
+         responder.resolve(Json(joined.string()).dump());
+       }},
+      {"path:resolve",
+       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+         fs::path resolved = fs::current_path();
+         for (const Json& part : util::RecordReader(args, "Resolve").list("paths")) resolved /= util::read_text(part);
+         responder.resolve(Json(resolved.lexically_normal().string()).dump());
+       }},
+      {"path:resolve_directory",
+       [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
+         const util::RecordReader r(args, "ResolveDirectory");
+         auto base = base_directory(app, r.text("directory"));
+         if (!base) return responder.reject(base.error());
+         const auto path = r.or_default("path", std::string(), &util::RecordReader::text);
+         responder.resolve(Json((base.value() / path).lexically_normal().string()).dump());
+       }},
+  };
+  return table;
+}
+
+}  // namespace
+
+const PlatformOp* find_platform_op(const std::string& name) {
+  const auto& table = operations();
+  const auto found = table.find(name);
+  return found == table.end() ? nullptr : &found->second;
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,110 @@
+#include "shell/gtk/webview.h"
+
+#include <algorithm>
+
+#include "shell/gtk/bridge.h"
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_window.h"
+
+namespace shell::gtk {
+
+namespace {
+
+bool has(const std::vector<std::string>& list, std::string_view item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+void enable_feature(WebKitSettings* settings, std::string_view identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (identifier == webkit_feature_get_identifier(feature)) {
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
+struct NewWindowState {
+  NewWindowHandler handler;
+};
+
+// A page asked for a new browsing window: the program's handler builds it on this view's session.
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto& state = *static_cast<NewWindowState*>(data);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  NewWindowRequest page_request;
+  page_request.url = webkit_uri_request_get_uri(request);
+  page_request.features.opener = std::make_shared<WebViewOpener>(GObjectPtr<WebKitWebView>::share(view));
+  auto window = state.handler(page_request);
+  auto* gtk_window = dynamic_cast<GtkShellWindow*>(window.get());
+  // The new view must not load the URL itself: WebKit loads it into the view returned here.
+  return gtk_window != nullptr ? GTK_WIDGET(gtk_window->web_view()) : nullptr;
+}
+
+void on_ready_to_show(WebKitWebView* view, gpointer) {
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!GTK_IS_WINDOW(toplevel)) return;
+  if (geometry.width > 0 && geometry.height > 0) {
+    gtk_window_resize(GTK_WINDOW(toplevel), geometry.width, geometry.height);
+  }
+  if (geometry.x != 0 || geometry.y != 0) gtk_window_move(GTK_WINDOW(toplevel), geometry.x, geometry.y);
+}
+
+}  // namespace
+
+void apply_browser_arguments(WebKitWebContext* context, WebKitSettings* settings,
+                             const std::vector<std::string>& arguments) {
+  if (has(arguments, "--ignore-certificate-errors")) {
+    webkit_website_data_manager_set_tls_errors_policy(
+        webkit_web_context_get_website_data_manager(context), WEBKIT_TLS_ERRORS_POLICY_IGNORE);
+  }
+  if (has(arguments, "--enable-features=SharedArrayBuffer")) enable_feature(settings, "SharedArrayBuffer");
+  if (has(arguments, "--enable-unsafe-webgpu")) enable_feature(settings, "WebGPU");
+}
+
+GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& spec,
+                                          WebKitWebContext* context) {
+  auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  app.bridge().attach(manager.get(), spec.label);
+  for (const std::string& source : spec.init_scripts) {
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager.get(), script);
+    webkit_user_script_unref(script);
+  }
+
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_user_agent(settings.get(), spec.user_agent.c_str());
+  webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+  apply_browser_arguments(context, settings.get(), spec.browser_arguments);
+
+  auto* opener = dynamic_cast<WebViewOpener*>(spec.opener.get());
+  GtkWidget* widget =
+      opener != nullptr
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener->view.get(),
+                                    "user-content-manager", manager.get(), "settings",
+                                    settings.get(), nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                    "user-content-manager", manager.get(), "settings",
+                                    settings.get(), nullptr));
+  auto view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(widget));
+
+  if (opener != nullptr) {
+    // The size and position a page asked for with window.open are known once the view is ready.
+    g_signal_connect(view.get(), "ready-to-show", G_CALLBACK(on_ready_to_show), nullptr);
+  }
+  if (!spec.drag_drop) gtk_drag_dest_unset(widget);
+  if (spec.new_window_handler) {
+    g_signal_connect_data(view.get(), "create", G_CALLBACK(on_create),
+                          new NewWindowState{spec.new_window_handler},
+                          [](gpointer data, GClosure*) { delete static_cast<NewWindowState*>(data); },
+                          GConnectFlags{});
+  }
+  return view;
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,27 @@
+#pragma once
+#include <webkit2/webkit2.h>
+
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/window_spec.h"
+
+namespace shell::gtk {
+
+class GtkShellApp;
+
+// The opener's web view, kept while a page-requested window is built on it.
+class WebViewOpener : public OpenerContext {
+ public:
+  explicit WebViewOpener(GObjectPtr<WebKitWebView> view) : view(std::move(view)) {}
+  GObjectPtr<WebKitWebView> view;
+};
+
+// A web view set up from the spec: its own content manager with the bridge and the document-start
+// scripts, user agent, drag-and-drop, new-window handler, and the session it shares.
+GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& spec,
+                                          WebKitWebContext* context);
+
+// Applies the spec's browser arguments that WebKitGTK has a setting for.
+void apply_browser_arguments(WebKitWebContext* context, WebKitSettings* settings,
+                             const std::vector<std::string>& arguments);
+
+}  // namespace shell::gtk

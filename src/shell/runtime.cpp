@@ -1,0 +1,69 @@
+#include "shell/runtime.h"
+
+namespace shell {
+
+Runtime::Runtime(unsigned workers) {
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  timer_thread_ = std::thread([this] { keep_time(); });
+}
+
+Runtime::~Runtime() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  timers_changed_.notify_all();
+  for (auto& worker : workers_) worker.join();
+  timer_thread_.join();
+}
+
+void Runtime::spawn(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  work_ready_.notify_one();
+}
+
+void Runtime::spawn_after(std::chrono::milliseconds delay, Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    timers_.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
+  }
+  timers_changed_.notify_one();
+}
+
+void Runtime::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    Task task = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    task();
+    lock.lock();
+  }
+}
+
+void Runtime::keep_time() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stopping_) return;
+    if (timers_.empty()) {
+      timers_changed_.wait(lock);
+      continue;
+    }
+    const auto due = timers_.begin()->first;
+    if (std::chrono::steady_clock::now() < due) {
+      timers_changed_.wait_until(lock, due);
+      continue;
+    }
+    queue_.push_back(std::move(timers_.begin()->second));
+    timers_.erase(timers_.begin());
+    work_ready_.notify_one();
+  }
+}
+
+}  // namespace shell

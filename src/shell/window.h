@@ -1,0 +1,59 @@
+#pragma once
+// A native window with its web view, as the program sees it. Every operation may be called from
+// any thread: off the main thread it is handed to the main thread and waits for the answer. A
+// window that has been destroyed answers every operation with an error.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/geometry.h"
+#include "util/result.h"
+
+namespace shell {
+
+enum class Theme { Light, Dark };
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  virtual const std::string& label() const = 0;
+
+  virtual util::Status show() = 0;
+  virtual util::Status hide() = 0;
+  virtual util::Status close() = 0;
+  virtual util::Status set_focus() = 0;
+  virtual util::Status minimize() = 0;
+  virtual util::Status unminimize() = 0;
+  virtual util::Status maximize() = 0;
+  virtual util::Status unmaximize() = 0;
+  virtual util::Status set_fullscreen(bool fullscreen) = 0;
+  virtual util::Status set_decorated(bool decorated) = 0;
+  virtual util::Status set_resizable(bool resizable) = 0;
+  virtual util::Status set_always_on_top(bool on_top) = 0;
+  virtual util::Status set_title(const std::string& title) = 0;
+  // Nothing means: follow the system.
+  virtual util::Status set_theme(std::optional<Theme> theme) = 0;
+  virtual util::Status set_inner_size(PhysicalSize size) = 0;
+  virtual util::Status set_outer_position(PhysicalPosition position) = 0;
+  // Starts a move of the window that follows the pointer button being held.
+  virtual util::Status start_dragging() = 0;
+
+  virtual util::Result<bool> is_visible() = 0;
+  virtual util::Result<bool> is_fullscreen() = 0;
+  virtual util::Result<bool> is_minimized() = 0;
+  virtual util::Result<bool> is_maximized() = 0;
+  virtual util::Result<bool> is_decorated() = 0;
+  virtual util::Result<bool> is_resizable() = 0;
+  virtual util::Result<Theme> theme() = 0;
+  virtual util::Result<PhysicalSize> inner_size() = 0;
+  virtual util::Result<PhysicalPosition> outer_position() = 0;
+  virtual util::Result<std::string> url() = 0;
+
+  // Queues the script into the page; its result is not waited for.
+  virtual util::Status evaluate_script(std::string script) = 0;
+  // Removes every kind of stored site data of the web view's session.
+  virtual void clear_browsing_data(std::function<void(util::Status)> done) = 0;
+};
+
+}  // namespace shell

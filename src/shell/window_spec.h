@@ -1,0 +1,65 @@
+#pragma once
+// Everything needed to build one window with its web view. The builder only collects; the window
+// is created in one step from the finished spec.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/geometry.h"
+#include "shell/window.h"
+
+namespace shell {
+
+// The opener's web-view context, handed over with a page's request for a new window, so that the
+// new page shares the opener's session. Opaque to the program.
+class OpenerContext {
+ public:
+  virtual ~OpenerContext() = default;
+};
+
+struct NewWindowFeatures {
+  std::optional<LogicalSize> size;
+  std::optional<LogicalPosition> position;
+  std::shared_ptr<OpenerContext> opener;
+};
+
+// What a page asked for; the handler answers with the window that serves it, or nothing to refuse.
+struct NewWindowRequest {
+  std::string url;
+  NewWindowFeatures features;
+};
+using NewWindowHandler = std::function<std::shared_ptr<Window>(const NewWindowRequest&)>;
+
+enum class TitleBarStyle { Visible, Overlay };
+
+struct WindowSpec {
+  std::string label;
+  // Resolved against the application's own asset origin: absolute URLs are used unchanged, relative
+  // ones name a compiled-in front-end file.
+  std::string start;
+  std::string title;
+  bool visible = true;
+  std::string user_agent;
+  bool resizable = true;
+  bool maximized = false;
+  LogicalSize inner_size{800, 600};
+  std::optional<LogicalSize> min_inner_size;
+  bool always_on_top = false;
+  bool incognito = false;
+  bool fullscreen = false;
+  bool drag_drop = true;
+  NewWindowHandler new_window_handler;
+  // Run at the start of every document of the top-level frame, in order, never in frames.
+  std::vector<std::string> init_scripts;
+  std::vector<std::string> browser_arguments;
+  TitleBarStyle title_bar_style = TitleBarStyle::Visible;
+  std::optional<Theme> theme;
+  std::optional<std::string> proxy_url;
+  std::optional<LogicalPosition> position;
+  bool focused = false;
+  std::shared_ptr<OpenerContext> opener;
+};
+
+}  // namespace shell

@@ -1,0 +1,42 @@
+"""Start-up: the main window as configured, and the fatal paths."""
+import os
+import signal
+import subprocess
+import unittest
+
+from harness.app import App, BIN
+from harness.server import FixtureSite
+from harness.session import Session
+
+PORT = 18643
+
+
+class StartupTest(unittest.TestCase):
+    def test_the_main_window_opens_as_configured(self):
+        with Session() as session, FixtureSite(https_port=PORT) as site, App(session, "basic") as app:
+            report = site.next_report(where=lambda r: r.get("page") == "basic")
+            window = app.wait_for_window()[0]
+
+            geometry = app.geometry(window)
+            self.assertEqual((geometry["width"], geometry["height"]), (900, 700))  # min height wins
+            self.assertIn("program specified minimum size: 900 by 700", app.xprop(window, "WM_NORMAL_HINTS"))
+            self.assertEqual(app.title(window), "Harlune E2E")
+
+            self.assertEqual(report["userAgent"], "Mozilla/5.0 (X11; Linux x86_64) HarluneE2E/1.0")
+            agents = set()
+            while not site.requests.empty():
+                agents.add(site.requests.get()["headers"].get("User-Agent"))
+            self.assertEqual(agents, {"Mozilla/5.0 (X11; Linux x86_64) HarluneE2E/1.0"})
+            self.assertTrue(os.path.isdir(os.path.join(session.env["XDG_CONFIG_HOME"], "HarluneE2E")))
+
+    def test_a_configuration_that_does_not_parse_aborts_before_anything_exists(self):
+        with Session(window_manager=False) as session:
+            result = subprocess.run([os.path.join(BIN, "selo-e2e-broken")], env=session.env,
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, -signal.SIGABRT)
+            self.assertEqual(result.stderr, "Failed to parse selo config: missing field `start_to_tray`\n")
+            self.assertFalse(os.path.exists(os.path.join(session.env["XDG_CONFIG_HOME"], "HarluneE2E")))
+
+
+if __name__ == "__main__":
+    unittest.main()

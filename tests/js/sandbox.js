@@ -1,0 +1,181 @@
+'use strict';
+// Runs a page script in a bare V8 context that holds only the page APIs a test
+// hands it, and records what the script sends to the native bridge.
+
+const fs = require('node:fs');
+const path = require('node:path');
+const vm = require('node:vm');
+
+const PAGE_SCRIPTS = path.join(__dirname, '..', '..', 'page-scripts');
+
+const FIXED_NOW = Date.UTC(2025, 2, 1, 8, 5, 9, 123);
+const FIXED_STAMP = '2025-03-01T08-05-09-123Z';
+
+class FixedDate extends Date {
+  constructor(...args) {
+    super(...(args.length > 0 ? args : [FIXED_NOW]));
+  }
+}
+
+// A URL class per page, so that scripts replacing its statics leave Node's own alone.
+function pageUrlClass() {
+  return class PageURL extends URL {
+    static created = 0;
+
+    static createObjectURL() {
+      PageURL.created += 1;
+      return `blob:https://jobs.example/${PageURL.created}`;
+    }
+  };
+}
+
+function memoryStorage(entries = {}) {
+  const values = new Map(Object.entries(entries));
+  return {
+    getItem: (key) => (values.has(key) ? values.get(key) : null),
+    setItem: (key, value) => values.set(key, String(value)),
+  };
+}
+
+const refusingStorage = {
+  getItem() { throw new Error('SecurityError'); },
+  setItem() { throw new Error('SecurityError'); },
+};
+
+function fakeEvent(fields = {}) {
+  return {
+    defaultPrevented: false,
+    stopped: false,
+    preventDefault() { this.defaultPrevented = true; },
+    stopPropagation() { this.stopped = true; },
+    stopImmediatePropagation() { this.stopped = true; },
+    ...fields,
+  };
+}
+
+class FakeAnchor {
+  constructor() {
+    this.href = '';
+    this.download = '';
+    this.isConnected = false;
+    this.listeners = [];
+  }
+
+  addEventListener(type, listener) {
+    if (type === 'click') this.listeners.push(listener);
+  }
+
+  click(fields = {}) {
+    const event = fakeEvent({ target: this, currentTarget: this, ...fields });
+    for (const listener of this.listeners) {
+      if (event.stopped) break;
+      listener(event);
+    }
+    return event;
+  }
+}
+
+function fakeDocument() {
+  const listeners = [];
+  return {
+    documentElement: { style: {} },
+    body: null,
+    addEventListener: (type, listener) => listeners.push({ type, listener }),
+    getElementById: () => null,
+    createElement: (tagName) => (tagName === 'a' ? new FakeAnchor() : { tagName }),
+    fire(type, event = fakeEvent()) {
+      for (const entry of listeners) {
+        if (entry.type === type && !event.stopped) entry.listener(event);
+      }
+      return event;
+    },
+  };
+}
+
+// Records bridge calls as they cross the bridge, as JSON, and can be told to refuse them.
+function fakeShell({ refuse = false } = {}) {
+  const calls = [];
+  return {
+    calls,
+    invoke(command, args) {
+      calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+      return refuse ? Promise.reject(new Error('refused')) : Promise.resolve(null);
+    },
+    currentWindow: () => ({
+      isFullscreen: async () => false,
+      setFullscreen: async () => {},
+      startDragging: async () => {},
+    }),
+  };
+}
+
+function recordingConsole() {
+  const errors = [];
+  return { errors, error: (...parts) => errors.push(parts.map(String)), log() {} };
+}
+
+// A reader over Node's Blob, which the page's FileReader stands for.
+class FakeFileReader {
+  readAsArrayBuffer(blob) {
+    blob.arrayBuffer().then((buffer) => {
+      this.result = buffer;
+      this.onload();
+    });
+  }
+}
+
+function loadPageScript(fileName, globals) {
+  const context = vm.createContext({
+    URL: pageUrlClass(),
+    Date: FixedDate,
+    Event,
+    atob,
+    console: recordingConsole(),
+    navigator: { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)', language: 'en-US' },
+    localStorage: memoryStorage(),
+    document: fakeDocument(),
+    ...globals,
+  });
+  vm.runInContext('globalThis.window = globalThis;', context);
+  const source = fs.readFileSync(path.join(PAGE_SCRIPTS, fileName), 'utf8');
+  vm.runInContext(source, context, { filename: fileName });
+  return context;
+}
+
+// Loads page_events.js into a page with the given globals and runs its
+// DOMContentLoaded set-up, after beforeReady has played the site's own scripts.
+function loadReadyPage({ refuseCommands = false, beforeReady = () => {}, ...globals } = {}) {
+  const document = fakeDocument();
+  const shell = fakeShell({ refuse: refuseCommands });
+  const page = loadPageScript('page_events.js', {
+    document,
+    __SHELL__: shell,
+    HTMLAnchorElement: FakeAnchor,
+    FileReader: FakeFileReader,
+    fetch: () => Promise.reject(new TypeError('Load failed')),
+    dispatchEvent() {},
+    ...globals,
+  });
+  beforeReady(page);
+  document.fire('DOMContentLoaded');
+  return { page, document, shell };
+}
+
+// Waits for asynchronous work of the page (blob reads, settled bridge calls).
+async function until(condition) {
+  for (let turn = 0; turn < 100 && !condition(); turn += 1) {
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+}
+
+module.exports = {
+  FIXED_STAMP,
+  FakeAnchor,
+  fakeEvent,
+  fakeDocument,
+  loadPageScript,
+  loadReadyPage,
+  memoryStorage,
+  refusingStorage,
+  until,
+};

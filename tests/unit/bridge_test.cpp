@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "app/invoke/dispatcher.h"
+#include "app/permissions.h"
+#include "fakes.h"
+#include "shell/bridge_message.h"
+
+namespace {
+
+TEST(BridgeMessage, byte_arrays_arrive_as_bytes_and_other_arrays_as_values) {
+  auto message = shell::parse_bridge_message(
+      R"({"cmd":"x","args":{"b":[0,1,255],"mixed":[1,256,"a"],"late":[1,2,-1],"empty":[],"deep":{"n":[[3]]}}})");
+  ASSERT_TRUE(message) << message.error();
+  const auto& args = message->args;
+  EXPECT_EQ(message->name, "x");
+  ASSERT_TRUE(args["b"].is_binary());
+  EXPECT_EQ(static_cast<const std::vector<std::uint8_t>&>(args["b"].get_binary()),
+            (std::vector<std::uint8_t>{0, 1, 255}));
+  EXPECT_EQ(args["mixed"], util::Json::parse(R"([1,256,"a"])"));
+  EXPECT_EQ(args["late"], util::Json::parse("[1,2,-1]"));
+  EXPECT_TRUE(args["deep"]["n"][0].is_binary());
+}
+
+TEST(BridgeMessage, hostile_messages_are_refused_without_harm) {
+  const std::string deep(100000, '[');
+  const std::string cases[] = {
+      "",
+      "not json",
+      R"({"cmd":1})",
+      R"({"args":{}})",
+      R"("just a string")",
+      R"({"cmd":"x","args":{"s":"\ud800"}})",  // lone surrogate
+      R"({"cmd":"x"} trailing)",
+      R"({"cmd":"x","args":)" + deep,
+  };
+  for (const std::string& text : cases) {
+    EXPECT_FALSE(shell::parse_bridge_message(text)) << text.substr(0, 40);
+  }
+}
+
+TEST(AccessList, only_the_main_window_on_https_hosts_with_a_dot_may_use_window_operations) {
+  const shell::AccessList list = app::page_access_list();
+  struct Case {
+    const char* operation;
+    const char* label;
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"window:set_fullscreen", "selo", "https://jobs.example.org/search?q=1", true},
+      {"window:start_dragging", "selo", "https://127.0.0.1:8443/a", true},
+      {"process:open", "selo", "https://a.b/", true},
+      {"window:set_fullscreen", "selo", "http://jobs.example.org/", false},
+      {"window:set_fullscreen", "selo", "https://localhost:8443/", false},
+      {"window:set_fullscreen", "selo-1", "https://jobs.example.org/", false},
+      {"window:set_fullscreen", "selo", "selo://localhost/index.html", true},
+      {"http:fetch", "selo", "https://jobs.example.org/", false},
+      {"window:hide", "selo", "https://jobs.example.org/", false},
+      {"notification:notify", "selo", "https://jobs.example.org/", true},
+      {"path:join", "selo", "https://user@jobs.example.org:1/", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(list.allows(c.operation, c.label, c.url), c.allowed) << c.operation << " " << c.label << " " << c.url;
+  }
+}
+
+// Runs one page call through the dispatcher and waits for its answer.
+struct Answer {
+  bool handled = false;
+  bool ok = false;
+  std::string payload;
+};
+
+Answer call(fakes::FakeApp& app, const std::string& command, const std::string& args) {
+  std::promise<std::pair<bool, std::string>> settled;
+  auto result = settled.get_future();
+  shell::PageCall page_call{command, util::Json::parse(args), "selo-1",
+                            shell::Responder([&settled](bool ok, std::string payload) {
+                              settled.set_value({ok, std::move(payload)});
+                            })};
+  Answer answer;
+  answer.handled = app::dispatch_page_call(app, page_call);
+  if (!answer.handled) return answer;
+  std::tie(answer.ok, answer.payload) = result.get();
+  return answer;
+}
+
+TEST(Dispatcher, commands_read_their_arguments_strictly) {
+  fakes::FakeApp app;
+  app.add_window("selo");
+  struct Case {
+    const char* command;
+    const char* args;
+    bool ok;
+    const char* payload;
+  };
+  const Case cases[] = {
+      {"send_notification", R"({"params":{"title":"Hi","body":"There","icon":"","extra":1}})", true, "null"},
+      {"send_notification", R"({"params":{"title":"Hi","body":"There"}})", false,
+       "invalid args `params` for command `send_notification`: missing field `icon`"},
+      {"download_file", R"({"url":"https://a.b/x.pdf","filename":"x.pdf"})", false,
+       "invalid args `params` for command `download_file`: command download_file missing required key params"},
+      {"download_file", R"({"params":null})", false,
+       "invalid args `params` for command `download_file`: invalid type: null, expected struct DownloadFileParams"},
+      {"download_file", R"({"params":{"url":1,"filename":"x"}})", false,
+       "invalid args `params` for command `download_file`: invalid type: integer `1`, expected a string"},
+      {"download_file_by_binary", R"({"params":{"filename":"x","binary":[1,256]}})", false,
+       "invalid args `params` for command `download_file_by_binary`: invalid value: integer `256`, expected u8"},
+      {"download_file_by_binary", R"({"params":{"filename":"x","binary":"AAA"}})", false,
+       "invalid args `params` for command `download_file_by_binary`: invalid type: string \"AAA\", expected a sequence"},
+      {"update_theme_mode", R"({"params":{"mode":"dark"}})", false,
+       "invalid args `mode` for command `update_theme_mode`: command update_theme_mode missing required key mode"},
+      {"update_theme_mode", R"({"mode":null})", false,
+       "invalid args `mode` for command `update_theme_mode`: invalid type: null, expected a string"},
+      {"update_theme_mode", R"({"mode":"dark"})", true, "null"},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = call(app, c.command, c.args);
+    EXPECT_TRUE(answer.handled) << c.command;
+    EXPECT_EQ(answer.ok, c.ok) << c.command << " " << c.args;
+    EXPECT_EQ(answer.payload, c.payload) << c.command << " " << c.args;
+  }
+  ASSERT_EQ(app.notifications.size(), 1u);
+  EXPECT_EQ(app.notifications[0].title, "Hi");
+  EXPECT_EQ(app.notifications[0].body, "There");
+  EXPECT_EQ(app.notifications[0].icon, "");
+}
+
+TEST(Dispatcher, unknown_names_are_left_to_the_bridge) {
+  fakes::FakeApp app;
+  for (const char* name : {"Download_file", "download_files", "", "window:close"}) {
+    EXPECT_FALSE(call(app, name, "{}").handled) << name;
+  }
+}
+
+TEST(Dispatcher, the_theme_follows_only_the_exact_word_dark_on_the_main_window) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  auto other = app.add_window("selo-1");
+  const std::pair<const char*, shell::Theme> cases[] = {
+      {"dark", shell::Theme::Dark}, {"Dark", shell::Theme::Light}, {"light", shell::Theme::Light},
+      {"auto", shell::Theme::Light}, {"", shell::Theme::Light}};
+  for (const auto& [mode, theme] : cases) {
+    const Answer answer = call(app, "update_theme_mode", std::string(R"({"mode":")") + mode + "\"}");
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(main_window->theme_value, theme) << mode;
+  }
+  EXPECT_FALSE(other->theme_value.has_value());
+}
+
+TEST(Dispatcher, failures_of_the_services_reach_the_page_as_text) {
+  fakes::FakeApp app;
+  app.notify_error = "ServiceUnknown";
+  EXPECT_EQ(call(app, "send_notification", R"({"params":{"title":"a","body":"","icon":""}})").payload,
+            "Failed to show notification: ServiceUnknown");
+  EXPECT_EQ(call(app, "clear_cache_and_restart", "{}").payload, "Main window not found");
+  app.add_window("selo")->clear_error = "disk on fire";
+  const Answer cleared = call(app, "clear_cache_and_restart", "{}");
+  EXPECT_FALSE(cleared.ok);
+  EXPECT_EQ(cleared.payload, "Failed to clear browsing data: disk on fire");
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#pragma once
+// In-memory stand-ins for the window shell, for tests of the program's portable parts.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+
+namespace fakes {
+
+class FakeWindow : public shell::Window {
+ public:
+  explicit FakeWindow(std::string label) : label_(std::move(label)) {}
+
+  const std::string& label() const override { return label_; }
+  util::Status show() override { return set(visible, true); }
+  util::Status hide() override { return set(visible, false); }
+  util::Status close() override { return set(closed, true); }
+  util::Status set_focus() override { return set(focused, true); }
+  util::Status minimize() override { return set(minimized, true); }
+  util::Status unminimize() override { return set(minimized, false); }
+  util::Status maximize() override { return set(maximized, true); }
+  util::Status unmaximize() override { return set(maximized, false); }
+  util::Status set_fullscreen(bool value) override { return set(fullscreen, value); }
+  util::Status set_decorated(bool value) override { return set(decorated, value); }
+  util::Status set_resizable(bool value) override { return set(resizable, value); }
+  util::Status set_always_on_top(bool value) override { return set(always_on_top, value); }
+  util::Status set_title(const std::string& value) override { return set(title, value); }
+  util::Status set_theme(std::optional<shell::Theme> value) override { return set(theme_value, value); }
+  util::Status set_inner_size(shell::PhysicalSize value) override { return set(size, value); }
+  util::Status set_outer_position(shell::PhysicalPosition value) override { return set(position, value); }
+  util::Status start_dragging() override { return set(dragging, true); }
+
+  util::Result<bool> is_visible() override { return get(visible); }
+  util::Result<bool> is_fullscreen() override { return get(fullscreen); }
+  util::Result<bool> is_minimized() override { return get(minimized); }
+  util::Result<bool> is_maximized() override { return get(maximized); }
+  util::Result<bool> is_decorated() override { return get(decorated); }
+  util::Result<bool> is_resizable() override { return get(resizable); }
+  util::Result<shell::Theme> theme() override { return get(theme_value.value_or(shell::Theme::Light)); }
+  util::Result<shell::PhysicalSize> inner_size() override { return get(size); }
+  util::Result<shell::PhysicalPosition> outer_position() override { return get(position); }
+  util::Result<std::string> url() override { return get(page_url); }
+
+  util::Status evaluate_script(std::string script) override {
+    if (failing) return util::error("window is gone");
+    scripts.push_back(std::move(script));
+    return {};
+  }
+  void clear_browsing_data(std::function<void(util::Status)> done) override {
+    done(clear_error.empty() ? util::Status{} : util::Status{util::error(clear_error)});
+  }
+
+  // State, open for tests to set and inspect.
+  bool visible = false, closed = false, focused = false, minimized = false, maximized = false;
+  bool fullscreen = false, decorated = true, resizable = true, always_on_top = false, dragging = false;
+  std::string title, page_url = "https://example.org/";
+  std::optional<shell::Theme> theme_value;
+  shell::PhysicalSize size{1200, 780};
+  shell::PhysicalPosition position{0, 0};
+  std::vector<std::string> scripts;
+  std::string clear_error;
+  // Makes every operation fail, as for a destroyed window.
+  bool failing = false;
+
+ private:
+  template <class T, class U>
+  util::Status set(T& field, U value) {
+    if (failing) return util::error("window is gone");
+    field = std::move(value);
+    return {};
+  }
+  template <class T>
+  util::Result<T> get(T value) {
+    if (failing) return util::error("window is gone");
+    return value;
+  }
+  std::string label_;
+};
+
+class FakeApp : public shell::App {
+ public:
+  std::shared_ptr<shell::Window> window(const std::string& label) override {
+    const auto found = windows_by_label.find(label);
+    return found == windows_by_label.end() ? nullptr : found->second;
+  }
+  std::vector<std::shared_ptr<shell::Window>> windows() override {
+    std::vector<std::shared_ptr<shell::Window>> all;
+    for (auto& [label, window] : windows_by_label) all.push_back(window);
+    return all;
+  }
+  util::Result<std::shared_ptr<shell::Window>> build_window(shell::WindowSpec spec) override {
+    built.push_back(spec);
+    if (!build_error.empty()) return util::error(build_error);
+    auto window = std::make_shared<FakeWindow>(spec.label);
+    window->visible = spec.visible;
+    window->title = spec.title;
+    windows_by_label[spec.label] = window;
+    return std::shared_ptr<shell::Window>(window);
+  }
+  std::shared_ptr<FakeWindow> add_window(const std::string& label) {
+    auto window = std::make_shared<FakeWindow>(label);
+    windows_by_label[label] = window;
+    return window;
+  }
+
+  void run_on_main(std::function<void()> work) override { work(); }
+  shell::Runtime& runtime() override { return runtime_; }
+
+  util::Status notify(const shell::Notification& notification) override {
+    if (!notify_error.empty()) return util::error(notify_error);
+    notifications.push_back(notification);
+    return {};
+  }
+  util::Status open_external(const std::string& url) override {
+    opened.push_back(url);
+    return {};
+  }
+  util::Result<std::filesystem::path> download_dir() override {
+    if (!download_dir_error.empty()) return util::error(download_dir_error);
+    return downloads;
+  }
+  util::Result<std::filesystem::path> config_dir() override { return config; }
+  util::Result<std::filesystem::path> app_data_dir() override { return data; }
+  [[noreturn]] void exit(int status) override { std::exit(status); }
+  [[noreturn]] void restart() override { std::abort(); }
+
+  std::map<std::string, std::shared_ptr<shell::Window>> windows_by_label;
+  std::vector<shell::WindowSpec> built;
+  std::string build_error;
+  std::vector<shell::Notification> notifications;
+  std::string notify_error;
+  std::vector<std::string> opened;
+  std::filesystem::path downloads, config, data;
+  // Makes download_dir() fail with this text.
+  std::string download_dir_error;
+
+ private:
+  shell::Runtime runtime_{2};
+};
+
+}  // namespace fakes

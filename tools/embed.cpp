@@ -1,0 +1,173 @@
+// Build-time tool: turns files into a C++ translation unit of constant byte arrays.
+//
+//   embed OUT.cpp NAMESPACE [--file-table] ENTRY...
+//   ENTRY is KIND:SYMBOL:PATH[:KEY] with KIND one of
+//     text   the file's bytes unchanged
+//     rgba   a PNG decoded to 8-bit RGBA pixels (width and height emitted too)
+//     brotli the file's bytes compressed with Brotli; KEY is the name the program looks it up by
+//
+// Each text or rgba entry becomes `extern const EmbeddedBytes SYMBOL;`, each brotli entry one row of
+// the table `embedded_files`, which --file-table emits even when it is empty. Bytes are written as octal escapes in string literals, which compilers
+// read much faster than brace lists of numbers.
+#include <brotli/encode.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void die(const std::string& message) {
+  std::cerr << "embed: " << message << "\n";
+  std::exit(1);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) die("cannot read " + path);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+void write_literal(std::ostream& out, const std::string& bytes) {
+  out << "\"";
+  size_t column = 0;
+  for (unsigned char c : bytes) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\%03o", c);
+    out << escaped;
+    if (++column == 64) {
+      out << "\"\n\"";
+      column = 0;
+    }
+  }
+  out << "\"";
+}
+
+struct Rgba {
+  int width;
+  int height;
+  std::string pixels;
+};
+
+Rgba decode_png(const std::string& path) {
+  GError* error = nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
+  if (!pixbuf) die("cannot decode " + path + ": " + (error ? error->message : "unknown"));
+  if (!gdk_pixbuf_get_has_alpha(pixbuf)) {
+    GdkPixbuf* with_alpha = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+    g_object_unref(pixbuf);
+    pixbuf = with_alpha;
+  }
+  Rgba image{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), {}};
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* data = gdk_pixbuf_read_pixels(pixbuf);
+  for (int row = 0; row < image.height; ++row) {
+    image.pixels.append(reinterpret_cast<const char*>(data + row * stride),
+                        static_cast<size_t>(image.width) * 4);
+  }
+  g_object_unref(pixbuf);
+  return image;
+}
+
+std::string brotli(const std::string& input) {
+  size_t size = BrotliEncoderMaxCompressedSize(input.size());
+  std::string output(size, '\0');
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                             input.size(), reinterpret_cast<const uint8_t*>(input.data()), &size,
+                             reinterpret_cast<uint8_t*>(output.data()))) {
+    die("brotli compression failed");
+  }
+  output.resize(size);
+  return output;
+}
+
+std::vector<std::string> split(const std::string& text, char separator, size_t max_parts) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (parts.size() + 1 < max_parts) {
+    const size_t at = text.find(separator, start);
+    if (at == std::string::npos) break;
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) die("usage: embed OUT.cpp NAMESPACE ENTRY...");
+  std::ostringstream out;
+  out << "// Generated at build time. Do not edit.\n#include \"shell/embedded_data.h\"\n\nnamespace "
+      << argv[2] << " {\n\n";
+  std::ostringstream files;
+  size_t file_count = 0;
+  bool with_file_table = false;
+  for (int i = 3; i < argc; ++i) {
+    if (std::string(argv[i]) == "--file-table") {
+      with_file_table = true;
+      continue;
+    }
+    const auto entry = split(argv[i], ':', 4);
+    if (entry.size() < 3) die(std::string("bad entry ") + argv[i]);
+    const std::string& kind = entry[0];
+    const std::string& symbol = entry[1];
+    const std::string& path = entry[2];
+    if (kind == "text") {
+      const std::string bytes = read_file(path);
+      out << "extern const shell::EmbeddedBytes " << symbol << ";\nconst shell::EmbeddedBytes "
+          << symbol << "{\n";
+      write_literal(out, bytes);
+      out << ",\n" << bytes.size() << "};\n\n";
+    } else if (kind == "rgba") {
+      const Rgba image = decode_png(path);
+      out << "extern const shell::EmbeddedImage " << symbol << ";\nconst shell::EmbeddedImage "
+          << symbol << "{" << image.width << ", " << image.height << ", {\n";
+      write_literal(out, image.pixels);
+      out << ",\n" << image.pixels.size() << "}};\n\n";
+    } else if (kind == "brotli") {
+      if (entry.size() != 4) die("brotli entry needs a key: " + std::string(argv[i]));
+      const std::string raw = read_file(path);
+      const std::string compressed = brotli(raw);
+      files << "    {\"" << entry[3] << "\", {\n";
+      write_literal(files, compressed);
+      files << ",\n" << compressed.size() << "}, " << raw.size() << "},\n";
+      ++file_count;
+    } else {
+      die("unknown kind " + kind);
+    }
+  }
+  if (!with_file_table) {
+    // Nothing to add.
+  } else if (file_count > 0) {
+    out << "extern const std::span<const shell::EmbeddedFile> embedded_files;\n";
+    out << "namespace {\nconst shell::EmbeddedFile files_table[] = {\n"
+        << files.str() << "};\n}  // namespace\n\n"
+        << "const std::span<const shell::EmbeddedFile> embedded_files{files_table};\n\n";
+  } else {
+    out << "extern const std::span<const shell::EmbeddedFile> embedded_files;\n"
+        << "const std::span<const shell::EmbeddedFile> embedded_files{};\n\n";
+  }
+  out << "}  // namespace " << argv[2] << "\n";
+
+  // Write only when changed so that an unchanged input does not recompile its users.
+  const std::string text = out.str();
+  std::ifstream previous(argv[1], std::ios::binary);
+  if (previous) {
+    std::ostringstream old;
+    old << previous.rdbuf();
+    if (old.str() == text) return 0;
+  }
+  std::filesystem::create_directories(std::filesystem::path(argv[1]).parent_path());
+  std::ofstream output(argv[1], std::ios::binary);
+  if (!(output << text)) die(std::string("cannot write ") + argv[1]);
+  return 0;
+}
