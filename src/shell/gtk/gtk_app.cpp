@@ -109,8 +109,7 @@ util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec
     windows_[spec.label] = window;
   }
   window->attach(spec);
-  // A page-requested window gets its first page from WebKit, through the opener.
-  if (!spec.opener) webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
+  webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
   return std::shared_ptr<Window>(window);
 }
 

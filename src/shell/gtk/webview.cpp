@@ -30,27 +30,17 @@ struct NewWindowState {
 };
 
 // A page asked for a new browsing window: the program's handler builds it on this view's session.
+// The new view is not made a related view of the opener: related views share one content manager, so
+// the bridge could not tell their pages apart, and a popup would act with the opener window's
+// permissions. The window loads the URL itself and WebKit is told that nothing was created.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   auto& state = *static_cast<NewWindowState*>(data);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   NewWindowRequest page_request;
   page_request.url = webkit_uri_request_get_uri(request);
   page_request.features.opener = std::make_shared<WebViewOpener>(GObjectPtr<WebKitWebView>::share(view));
-  auto window = state.handler(page_request);
-  auto* gtk_window = dynamic_cast<GtkShellWindow*>(window.get());
-  // The new view must not load the URL itself: WebKit loads it into the view returned here.
-  return gtk_window != nullptr ? GTK_WIDGET(gtk_window->web_view()) : nullptr;
-}
-
-void on_ready_to_show(WebKitWebView* view, gpointer) {
-  GdkRectangle geometry{};
-  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
-  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  if (!GTK_IS_WINDOW(toplevel)) return;
-  if (geometry.width > 0 && geometry.height > 0) {
-    gtk_window_resize(GTK_WINDOW(toplevel), geometry.width, geometry.height);
-  }
-  if (geometry.x != 0 || geometry.y != 0) gtk_window_move(GTK_WINDOW(toplevel), geometry.x, geometry.y);
+  (void)state.handler(page_request);
+  return nullptr;
 }
 
 }  // namespace
@@ -81,22 +71,18 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
   webkit_settings_set_user_agent(settings.get(), spec.user_agent.c_str());
   webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
   apply_browser_arguments(context, settings.get(), spec.browser_arguments);
+  // Pages that may open application windows may also do so outside a click (sign-in popups are
+  // often opened after an awaited request).
+  if (spec.new_window_handler) webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
 
+  // A page-requested window shares its opener's session (cookies, storage).
   auto* opener = dynamic_cast<WebViewOpener*>(spec.opener.get());
-  GtkWidget* widget =
-      opener != nullptr
-          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener->view.get(),
-                                    "user-content-manager", manager.get(), "settings",
-                                    settings.get(), nullptr))
-          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                    "user-content-manager", manager.get(), "settings",
-                                    settings.get(), nullptr));
+  if (opener != nullptr) context = webkit_web_view_get_context(opener->view.get());
+  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", manager.get(), "settings",
+                                              settings.get(), nullptr));
   auto view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(widget));
 
-  if (opener != nullptr) {
-    // The size and position a page asked for with window.open are known once the view is ready.
-    g_signal_connect(view.get(), "ready-to-show", G_CALLBACK(on_ready_to_show), nullptr);
-  }
   if (!spec.drag_drop) gtk_drag_dest_unset(widget);
   if (spec.new_window_handler) {
     g_signal_connect_data(view.get(), "create", G_CALLBACK(on_create),

@@ -37,6 +37,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         data = self.rfile.read(length)
+        route = self.server.fixture.post_routes.get(self.path.split("?", 1)[0])
+        if route:
+            return route(self, data)
         if self.path.startswith("/report"):
             try:
                 self.server.fixture.reports.put(json.loads(data))
@@ -80,6 +83,8 @@ class FixtureSite:
         self.reports = queue.Queue()
         self.requests = queue.Queue()
         self.routes = {}
+        # Path -> function(handler, body) for POST requests other than /report.
+        self.post_routes = {}
         self.servers = []
         self.directory = tempfile.mkdtemp(prefix="selo-e2e-site-")
         if http_port:

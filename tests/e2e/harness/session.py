@@ -88,5 +88,16 @@ class Session:
         shutil.rmtree(self.home, ignore_errors=True)
         return False
 
+    def start_notification_server(self):
+        """Starts the stand-in notification server; gives the path of its log of JSON lines."""
+        log = os.path.join(self.home, "notifications.jsonl")
+        server = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "notifications.py"), log],
+            env=self.env, stdout=subprocess.PIPE, text=True)
+        self.processes.append(server)
+        if server.stdout.readline().strip() != "ready":
+            raise RuntimeError("the notification server did not start")
+        return log
+
     def run(self, *args, **kwargs):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, **kwargs)
