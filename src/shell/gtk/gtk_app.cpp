@@ -2,6 +2,7 @@
 
 #include <libnotify/notify.h>
 #include <unistd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +54,11 @@ std::vector<std::string> own_command_line() {
 
 GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
     : registrations_(std::move(registrations)), context_(std::move(context)) {
+  start_instance_guard();
+  if (registrations_.window_state_kinds) {
+    auto dir = app_data_dir();
+    if (dir) state_store_ = std::make_unique<WindowStateStore>(dir.value(), *registrations_.window_state_kinds);
+  }
   bridge_ = std::make_unique<Bridge>(*this);
   gtk_window_set_default_icon(pixbuf_of(context_.window_icon).get());
   gboolean prefer_dark = FALSE;
@@ -62,6 +68,57 @@ GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
 }
 
 GtkShellApp::~GtkShellApp() = default;
+
+void GtkShellApp::start_instance_guard() {
+  if (!registrations_.second_instance) return;
+  Handover launch{own_command_line(), {}};
+  if (char* cwd = getcwd(nullptr, 0)) {
+    launch.cwd = cwd;
+    std::free(cwd);
+  }
+  // Later launches arrive on the guard's listener thread; window operations hand themselves over to
+  // the main thread from there.
+  auto started = InstanceGuard::start(instance_socket_path(context_.identity.identifier), launch,
+                                      [this](std::vector<std::string> args, std::string cwd) {
+                                        (*registrations_.second_instance)(*this, std::move(args), std::move(cwd));
+                                      });
+  if (started.outcome == GuardOutcome::HandedOver) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  instance_guard_ = std::move(started.guard);
+}
+
+std::vector<PhysicalRect> GtkShellApp::monitors() const {
+  std::vector<PhysicalRect> rects;
+  GdkDisplay* display = gdk_display_get_default();
+  for (int i = 0; display != nullptr && i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    rects.push_back({area.x * scale, area.y * scale, area.width * scale, area.height * scale});
+  }
+  return rects;
+}
+
+void GtkShellApp::follow_window_state(WindowEvent& event) {
+  if (!state_store_) return;
+  Window& window = *event.window;
+  switch (event.kind) {
+    case WindowEventKind::Moved:
+      if (auto position = window.outer_position()) state_store_->on_moved(window, position.value());
+      break;
+    case WindowEventKind::Resized:
+      if (auto size = window.inner_size()) state_store_->on_resized(window, size.value());
+      break;
+    case WindowEventKind::CloseRequested:
+      (void)state_store_->refresh(window);
+      break;
+    case WindowEventKind::Destroyed:
+      break;
+  }
+}
 
 std::shared_ptr<GtkShellWindow> GtkShellApp::gtk_window_by_label(const std::string& label) {
   std::lock_guard lock(windows_mutex_);
@@ -109,6 +166,7 @@ util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec
     windows_[spec.label] = window;
   }
   window->attach(spec);
+  if (state_store_) state_store_->restore(*window, monitors());
   webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
   return std::shared_ptr<Window>(window);
 }
@@ -156,6 +214,7 @@ util::Result<std::filesystem::path> GtkShellApp::app_data_dir() {
 }
 
 void GtkShellApp::emit_window_event(WindowEvent& event) {
+  follow_window_state(event);
   if (registrations_.window_events) registrations_.window_events(*this, event);
 }
 
@@ -188,6 +247,8 @@ void GtkShellApp::exit(int status) {
   if (!exiting_) {
     exiting_ = true;
     emit_run_event({RunEventKind::Exit});
+    // The state file is written at the end of every run; a failure there is not worth a word.
+    if (state_store_) (void)state_store_->save(windows(), state_store_->kinds());
   }
   std::fflush(nullptr);
   std::_Exit(status);
@@ -195,6 +256,8 @@ void GtkShellApp::exit(int status) {
 
 
 void GtkShellApp::restart() {
+  // The new process must find no listener of ours, or it would hand itself over to us.
+  instance_guard_.reset();
   std::vector<std::string> args = own_command_line();
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());

@@ -11,6 +11,8 @@
 #include "shell/app_builder.h"
 #include "shell/context.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/instance_guard.h"
+#include "shell/window_state_store.h"
 
 namespace shell::gtk {
 
@@ -53,6 +55,9 @@ class GtkShellApp : public App, public RunningApp {
   util::Result<std::shared_ptr<Window>> build_on_main(WindowSpec spec);
   WebKitWebContext* web_context(const WindowSpec& spec);
   void emit_run_event(const RunEvent& event);
+  void start_instance_guard();
+  std::vector<PhysicalRect> monitors() const;
+  void follow_window_state(WindowEvent& event);
 
   AppRegistrations registrations_;
   Context context_;
@@ -65,6 +70,8 @@ class GtkShellApp : public App, public RunningApp {
   GObjectPtr<WebKitWebContext> ephemeral_context_;
   Theme system_theme_ = Theme::Light;
   bool exiting_ = false;
+  std::unique_ptr<WindowStateStore> state_store_;
+  std::unique_ptr<InstanceGuard> instance_guard_;
 };
 
 }  // namespace shell::gtk

@@ -1,6 +1,5 @@
 """Driving a window the way a user and the window manager would: keys through XTEST, window states
 through the window manager."""
-import os
 import subprocess
 import time
 
@@ -19,10 +18,16 @@ display.sync()
 """
 
 
-def press_keys(session, window, *keys):
-    """Activates `window` and types each key combination (xdotool names: ctrl+equal, Escape)."""
+def press_keys(session, window, *combinations):
+    """Activates `window` and types each key combination (xdotool names: ctrl+equal, Escape) as a
+    person does: modifiers down, the key down and up, then the modifiers up. (`xdotool key` lets the
+    modifiers go before the key, so the key's release would come without them.)"""
     session.run("xdotool", "windowactivate", "--sync", str(window), check=True, timeout=20)
-    session.run("xdotool", "key", "--delay", "50", *keys, check=True, timeout=20)
+    for combination in combinations:
+        keys = combination.split("+")
+        steps = [arg for key in keys for arg in ("keydown", key)]
+        steps += [arg for key in reversed(keys) for arg in ("keyup", key)]
+        session.run("xdotool", *steps, check=True, timeout=20)
 
 
 def net_wm_state(session, window):

@@ -60,12 +60,16 @@ class PageDriver:
                 self.load, self.href = ready["load"], ready["href"]
                 return ready
 
-    def run(self, code, timeout=30):
-        """Runs `code` as the body of an async function in the page; gives its JSON result."""
+    def _send(self, code):
         if self.load is None:
             self.wait_ready()
         script_id = next(self._ids)
         self._queue_for(self.load).put({"id": script_id, "code": code})
+        return script_id
+
+    def run(self, code, timeout=30):
+        """Runs `code` as the body of an async function in the page; gives its JSON result."""
+        script_id = self._send(code)
         deadline = time.monotonic() + timeout
         while True:
             try:
@@ -78,13 +82,14 @@ class PageDriver:
             raise PageError(f"{result['error']}\nin:\n{code}")
         return result.get("value")
 
+    # A page that leaves cannot answer: the script that makes it leave is only sent.
     def navigate(self, url, timeout=30):
         """Loads `url` and waits until that page announces itself."""
-        self.run(f"setTimeout(() => {{ location.href = {json.dumps(url)}; }}, 0);")
+        self._send(f"location.href = {json.dumps(url)};")
         return self.wait_ready(timeout, href_contains=url)
 
     def reload(self, timeout=30):
-        self.run("setTimeout(() => location.reload(), 0);")
+        self._send("location.reload();")
         return self.wait_ready(timeout, href_contains=self.href)
 
     def wait_until(self, expression, timeout=20):

@@ -1,0 +1,74 @@
+"""Hide on close, one running instance, and the window state kept between runs."""
+import json
+import os
+import subprocess
+import time
+import unittest
+
+from harness.app import App
+from harness.server import FixtureSite
+from harness.session import Session
+
+KEYS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated", "fullscreen"]
+
+
+def eventually(predicate, timeout=15):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def close_with_button(app, window):
+    # openbox closes the focused window on Alt+F4 the way its close button does.
+    app.session.run("xdotool", "windowactivate", "--sync", str(window))
+    app.session.run("xdotool", "key", "alt+F4")
+
+
+class LifecycleTest(unittest.TestCase):
+    def test_the_close_button_hides_and_a_second_launch_brings_the_window_back(self):
+        with Session() as session, FixtureSite(https_port=18646), App(session, "lifecycle") as app:
+            window = app.wait_for_window()[0]
+            close_with_button(app, window)
+            self.assertTrue(eventually(lambda: not app.windows()), "the window was not hidden")
+            self.assertIsNone(app.process.poll())
+
+            second = subprocess.run([app.binary, "--from-second"], env=session.env, timeout=30)
+            self.assertEqual(second.returncode, 0)
+            self.assertTrue(eventually(lambda: app.windows() == [window]), "the window did not come back")
+
+            app.session.run("xdotool", "windowminimize", "--sync", str(window))
+            self.assertEqual(subprocess.run([app.binary], env=session.env, timeout=30).returncode, 0)
+            self.assertTrue(eventually(lambda: "_NET_WM_STATE_HIDDEN" not in app.xprop(window, "_NET_WM_STATE")))
+
+    def test_the_window_state_is_written_on_exit_and_applied_on_the_next_start(self):
+        with Session() as session, FixtureSite(https_port=18647):
+            state_file = os.path.join(session.env["XDG_DATA_HOME"], "com.selo.e2e-closing", ".window-state.json")
+            with App(session, "closing") as app:
+                window = app.wait_for_window()[0]
+                close_with_button(app, window)
+                self.assertEqual(app.process.wait(timeout=30), 0)
+            with open(state_file) as f:
+                text = f.read()
+            saved = json.loads(text)
+            self.assertEqual(list(saved["selo"].keys()), KEYS)
+            self.assertEqual((saved["selo"]["width"], saved["selo"]["height"]), (900, 640))
+            self.assertIn('\n  "selo": {\n    "width": 900', text)
+
+            # A size is applied; a position on no monitor is not.
+            saved["selo"].update(width=700, height=500, x=5000, y=5000, prev_x=5000, prev_y=5000)
+            with open(state_file, "w") as f:
+                json.dump(saved, f)
+            with App(session, "closing") as app:
+                window = app.wait_for_window()[0]
+                self.assertTrue(eventually(lambda: app.geometry(window)["width"] == 700))
+                geometry = app.geometry(window)
+                self.assertEqual(geometry["height"], 500)
+                self.assertLess(geometry["x"], 1920)
+                self.assertLess(geometry["y"], 1080)
+
+
+if __name__ == "__main__":
+    unittest.main()
