@@ -16,7 +16,8 @@ struct AppRegistrations {
   bool process_service = false;
   bool notification_service = false;
   bool file_opener_service = false;
-  std::optional<SecondInstanceHandler> second_instance;
+  // Empty: no single-instance guard.
+  SecondInstanceHandler second_instance;
   PageCallHandler page_calls;
   SetupHandler setup;
   WindowEventHandler window_events;

@@ -117,9 +117,10 @@ std::optional<Listening> listen_at(const sockaddr_un& address, const std::filesy
     return std::nullopt;
   }
   struct stat status {};
-  const bool private_socket = ::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
-                              status.st_uid == ::geteuid() &&
-                              (status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) == (S_IRUSR | S_IWUSR);
+  const bool private_socket =
+      ::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+      status.st_uid == ::geteuid() &&
+      (status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) == (S_IRUSR | S_IWUSR);
   if (!private_socket || ::listen(socket.get(), SOMAXCONN) != 0) {
     ::unlink(path.c_str());
     return std::nullopt;
@@ -195,7 +196,8 @@ void InstanceGuard::listen_loop() {
     util::UniqueFd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (peer) {
       serve(std::move(peer));
-    } else if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED && !pause(kAcceptBackoff)) {
+    } else if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED &&
+               !pause(kAcceptBackoff)) {
       return;
     }
   }

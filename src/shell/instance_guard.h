@@ -43,7 +43,8 @@ struct GuardLimits {
 
 class InstanceGuard {
  public:
-  // Runs on the listener thread, once per later launch; the next launch waits until it returns.
+  // Runs on the listener thread, once per later launch; the next launch waits until it returns,
+  // and so does the guard's destructor: it must not wait for the thread that ends the guard.
   using Callback = std::function<void(std::vector<std::string> args, std::string cwd)>;
 
   struct Start {

@@ -92,11 +92,16 @@ std::string format_window_states(const WindowStates& states) {
   nlohmann::ordered_json document = nlohmann::ordered_json::object();
   for (const auto& [label, state] : states) {
     document[label] = {
-        {"width", state.width},         {"height", state.height},
-        {"x", state.x},                 {"y", state.y},
-        {"prev_x", state.prev_x},       {"prev_y", state.prev_y},
-        {"maximized", state.maximized}, {"visible", state.visible},
-        {"decorated", state.decorated}, {"fullscreen", state.fullscreen},
+        {"width", state.width},
+        {"height", state.height},
+        {"x", state.x},
+        {"y", state.y},
+        {"prev_x", state.prev_x},
+        {"prev_y", state.prev_y},
+        {"maximized", state.maximized},
+        {"visible", state.visible},
+        {"decorated", state.decorated},
+        {"fullscreen", state.fullscreen},
     };
   }
   return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

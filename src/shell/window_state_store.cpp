@@ -36,7 +36,9 @@ util::Result<Observed> observe(Window& window, StateKinds kinds) {
   std::optional<bool> maximized;
   std::optional<bool> minimized;
   if (geometry || (kinds & kStateMaximized) != 0) {
-    if (auto asked = take(window.is_maximized(), maximized); !asked) return util::error(asked.error());
+    if (auto asked = take(window.is_maximized(), maximized); !asked) {
+      return util::error(asked.error());
+    }
     if ((kinds & kStateMaximized) != 0) seen.maximized = maximized;
   }
   if ((kinds & kStateFullscreen) != 0) {

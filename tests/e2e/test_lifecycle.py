@@ -39,9 +39,26 @@ class LifecycleTest(unittest.TestCase):
             self.assertEqual(second.returncode, 0)
             self.assertTrue(eventually(lambda: app.windows() == [window]), "the window did not come back")
 
+            # The desktop asking the running application to come forward shows a hidden window.
+            close_with_button(app, window)
+            self.assertTrue(eventually(lambda: not app.windows()))
+            activated = session.run("gdbus", "call", "--session", "--dest", "com.selo.e2e-lifecycle",
+                                    "--object-path", "/com/selo/e2e_lifecycle",
+                                    "--method", "org.freedesktop.Application.Activate", "{}")
+            self.assertEqual(activated.returncode, 0, activated.stderr)
+            self.assertTrue(eventually(lambda: app.windows() == [window]), "activation did not show it")
+
             app.session.run("xdotool", "windowminimize", "--sync", str(window))
             self.assertEqual(subprocess.run([app.binary], env=session.env, timeout=30).returncode, 0)
             self.assertTrue(eventually(lambda: "_NET_WM_STATE_HIDDEN" not in app.xprop(window, "_NET_WM_STATE")))
+
+    def test_with_several_windows_a_second_launch_opens_another_one(self):
+        with Session() as session, FixtureSite(https_port=18648), App(session, "multiwindow") as app:
+            first = app.wait_for_window()[0]
+            self.assertEqual(subprocess.run([app.binary], env=session.env, timeout=30).returncode, 0)
+            windows = app.wait_for_window(count=2)
+            self.assertIn(first, windows)
+            self.assertEqual(sorted(app.title(w) for w in windows), ["multi", "multi"])
 
     def test_the_window_state_is_written_on_exit_and_applied_on_the_next_start(self):
         with Session() as session, FixtureSite(https_port=18647):

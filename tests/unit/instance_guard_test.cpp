@@ -14,8 +14,8 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -83,7 +83,8 @@ util::UniqueFd connect_to(const std::filesystem::path& path) {
 }
 
 bool send_text(int socket, std::string_view text) {
-  return ::send(socket, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  return ::send(socket, text.data(), text.size(), MSG_NOSIGNAL) ==
+         static_cast<ssize_t>(text.size());
 }
 
 // A socket file like the one a killed instance leaves behind: bound, then closed.
@@ -112,7 +113,8 @@ TEST(InstanceGuardMessage, is_the_directory_two_zero_bytes_and_the_arguments_joi
 TEST(InstanceGuardMessage, decodes_what_it_encodes) {
   const Handover cases[] = {
       kLaterLaunch,
-      {.args = {"/usr/bin/harlune", "Lebenslauf für Zürich.pdf", "履歴書", "🙂"}, .cwd = "/tmp/ünï"},
+      {.args = {"/usr/bin/harlune", "Lebenslauf für Zürich.pdf", "履歴書", "🙂"},
+       .cwd = "/tmp/ünï"},
       {.args = {"/usr/bin/harlune"}, .cwd = ""},
       {.args = {"", "empty first", "", "empty third"}, .cwd = "/"},
       {.args = {"ends empty", ""}, .cwd = "/"},
@@ -246,7 +248,8 @@ TEST_F(InstanceGuardTest, a_misbehaving_peer_is_dropped_and_the_next_launch_serv
       {"one byte too many",
        [&](const auto& path) {
          auto peer = connect_to(path);
-         EXPECT_TRUE(send_text(peer.get(), "/\0\0"s + std::string(limits.max_message_bytes - 2, 'a')));
+         EXPECT_TRUE(
+             send_text(peer.get(), "/\0\0"s + std::string(limits.max_message_bytes - 2, 'a')));
          return util::UniqueFd();
        }},
       {"endless",

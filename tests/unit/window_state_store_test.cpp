@@ -12,10 +12,9 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "fakes.h"
 #include "scratch_dir.h"
@@ -74,16 +73,17 @@ TEST(WindowStateFile, is_written_pretty_with_the_ten_keys_in_order_and_reads_bac
   testsupport::ScratchDir dir;
   const WindowStates states{
       {"selo", moved_state()},
-      {"selo-2", {.width = std::numeric_limits<std::uint32_t>::max(),
-                  .height = 1,
-                  .x = std::numeric_limits<std::int32_t>::min(),
-                  .y = std::numeric_limits<std::int32_t>::max(),
-                  .prev_x = -7,
-                  .prev_y = 0,
-                  .maximized = true,
-                  .visible = false,
-                  .decorated = false,
-                  .fullscreen = true}},
+      {"selo-2",
+       {.width = std::numeric_limits<std::uint32_t>::max(),
+        .height = 1,
+        .x = std::numeric_limits<std::int32_t>::min(),
+        .y = std::numeric_limits<std::int32_t>::max(),
+        .prev_x = -7,
+        .prev_y = 0,
+        .maximized = true,
+        .visible = false,
+        .decorated = false,
+        .fullscreen = true}},
   };
 
   ASSERT_TRUE(shell::write_window_state_file(dir.path(), states).ok());
@@ -118,8 +118,11 @@ TEST(WindowStateFile, unknown_keys_are_skipped) {
 }
 
 TEST(WindowStateFile, a_file_that_is_not_a_complete_map_of_states_gives_no_states) {
-  const nlohmann::json good = nlohmann::json::parse(shell::format_window_states({{"s", moved_state()}}))["s"];
-  const auto file_of = [](const nlohmann::json& state) { return nlohmann::json{{"selo", state}}.dump(); };
+  const nlohmann::json good =
+      nlohmann::json::parse(shell::format_window_states({{"s", moved_state()}}))["s"];
+  const auto file_of = [](const nlohmann::json& state) {
+    return nlohmann::json{{"selo", state}}.dump();
+  };
   const auto with = [&](const std::string& key, const std::string& value) {
     nlohmann::json state = good;
     state[key] = nlohmann::json::parse(value);

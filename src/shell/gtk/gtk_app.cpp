@@ -76,12 +76,15 @@ void GtkShellApp::start_instance_guard() {
     launch.cwd = cwd;
     std::free(cwd);
   }
-  // Later launches arrive on the guard's listener thread; window operations hand themselves over to
-  // the main thread from there.
-  auto started = InstanceGuard::start(instance_socket_path(context_.identity.identifier), launch,
-                                      [this](std::vector<std::string> args, std::string cwd) {
-                                        (*registrations_.second_instance)(*this, std::move(args), std::move(cwd));
-                                      });
+  // Later launches arrive on the guard's listener thread and are handled as runtime tasks, so the
+  // listener never waits for the main thread (which may itself be stopping the listener).
+  auto started = InstanceGuard::start(
+      instance_socket_path(context_.identity.identifier), launch,
+      [this](std::vector<std::string> args, std::string cwd) {
+        runtime_.spawn([this, args = std::move(args), cwd = std::move(cwd)]() mutable {
+          registrations_.second_instance(*this, std::move(args), std::move(cwd));
+        });
+      });
   if (started.outcome == GuardOutcome::HandedOver) {
     std::fflush(nullptr);
     std::_Exit(0);
@@ -269,6 +272,14 @@ void GtkShellApp::restart() {
 
 void GtkShellApp::run(RunEventHandler on_run_event) {
   on_run_event_ = std::move(on_run_event);
+  desktop_activation_ = std::make_unique<DesktopActivation>(context_.identity.identifier, [this] {
+    bool any_visible = false;
+    for (const auto& window : windows()) {
+      const auto visible = window->is_visible();
+      any_visible = any_visible || (visible && visible.value());
+    }
+    emit_run_event({RunEventKind::Reopen, any_visible});
+  });
   post_to_main([this] {
     if (!registrations_.setup) return;
     if (auto status = registrations_.setup(*this); !status) {

@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "shell/app_builder.h"
 #include "shell/context.h"
+#include "shell/gtk/desktop_activation.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/instance_guard.h"
 #include "shell/window_state_store.h"
@@ -72,6 +73,7 @@ class GtkShellApp : public App, public RunningApp {
   bool exiting_ = false;
   std::unique_ptr<WindowStateStore> state_store_;
   std::unique_ptr<InstanceGuard> instance_guard_;
+  std::unique_ptr<DesktopActivation> desktop_activation_;
 };
 
 }  // namespace shell::gtk

@@ -1,0 +1,121 @@
+// The two download commands: a file fetched by URL and streamed to disk as it arrives, and a file
+// whose bytes the page already holds. Both report to the user with toasts in the main window.
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/invoke/commands.h"
+#include "app/invoke/download_target.h"
+#include "shell/http_client.h"
+#include "shell/url.h"
+#include "util/download_message.h"
+#include "util/toast.h"
+
+namespace app {
+
+namespace {
+
+using util::DownloadMessageKind;
+
+void toast(shell::App& app, DownloadMessageKind kind, const std::optional<std::string>& language) {
+  util::show_toast(app, util::get_download_message_with_lang(kind, language));
+}
+
+// Runs the download between the start toast and the success or failure toast.
+template <class Work>
+util::Status with_toasts(shell::App& app, const std::optional<std::string>& language, Work work) {
+  if (!app.window(std::string(util::main_window_label))) return util::error("Window not found");
+  toast(app, DownloadMessageKind::Start, language);
+  util::Status status = work();
+  toast(app, status ? DownloadMessageKind::Success : DownloadMessageKind::Failure, language);
+  return status;
+}
+
+// Creates the file only once the head shows a response worth keeping, then writes each chunk as it
+// arrives, so memory does not grow with the file.
+class FileReceiver final : public shell::HttpReceiver {
+ public:
+  explicit FileReceiver(const OutputPath& path) : path_(path) {}
+
+  util::Status on_head(const shell::HttpHead& head) override {
+    if (head.status >= 400) {
+      return util::error("Server answered with HTTP status " + std::to_string(head.status));
+    }
+    auto target = DownloadTarget::create(path_);
+    if (!target) return util::error("Failed to create file: " + target.error());
+    target_.emplace(std::move(*target));
+    return {};
+  }
+
+  util::Status on_chunk(std::span<const std::byte> chunk) override {
+    if (auto written = target_->write(chunk); !written) {
+      return util::error("Failed to write chunk: " + written.error());
+    }
+    return {};
+  }
+
+  // Set once the head was accepted.
+  DownloadTarget& target() { return *target_; }
+
+ private:
+  const OutputPath& path_;
+  std::optional<DownloadTarget> target_;
+};
+
+std::string failure_text(const shell::HttpFailure& failure) {
+  switch (failure.kind) {
+    case shell::HttpFailureKind::BrokenBody:
+      return "Failed to get chunk: " + failure.text;
+    case shell::HttpFailureKind::NoResponse:
+    case shell::HttpFailureKind::Stopped:
+      break;
+  }
+  return failure.text;
+}
+
+util::Status fetch(shell::App& app, const DownloadFileParams& params) {
+  auto folder = app.download_dir();
+  if (!folder) return util::error("Failed to get download dir: " + folder.error());
+  auto path = output_path(*folder, params.filename);
+  if (!path) return util::error(path.error());
+  // A client of its own per download: no connection, cookie or setting is shared.
+  auto client = shell::make_http_client();
+  if (!client) return util::error("Failed to build client: " + client.error());
+  const auto url = shell::parse_url(params.url);
+  if (!url) return util::error("Invalid URL: not an absolute URL");
+
+  FileReceiver receiver(*path);
+  if (auto failure = (*client)->get(url->text, receiver)) {
+    return util::error(failure_text(*failure));
+  }
+  if (auto saved = receiver.target().publish(); !saved) {
+    return util::error("Failed to save file: " + saved.error());
+  }
+  return {};
+}
+
+util::Status save_bytes(shell::App& app, const BinaryDownloadParams& params) {
+  auto folder = app.download_dir();
+  if (!folder) return util::error("Failed to get download dir: " + folder.error());
+  auto path = output_path(*folder, params.filename);
+  if (!path) return util::error(path.error());
+  auto target = DownloadTarget::create(*path);
+  if (!target) return util::error(target.error());
+  if (auto written = target->write(std::as_bytes(std::span(params.binary))); !written) {
+    return written;
+  }
+  if (auto saved = target->publish(); !saved) return util::error(saved.error());
+  return {};
+}
+
+}  // namespace
+
+util::Status download_file(shell::App& app, DownloadFileParams params) {
+  return with_toasts(app, params.language, [&] { return fetch(app, params); });
+}
+
+util::Status download_file_by_binary(shell::App& app, BinaryDownloadParams params) {
+  return with_toasts(app, params.language, [&] { return save_bytes(app, params); });
+}
+
+}  // namespace app

@@ -1,0 +1,30 @@
+#pragma once
+// The desktop's way of asking a running application to come forward: the application owns its
+// identifier on the session bus and answers org.freedesktop.Application.Activate, which launchers
+// and docks call for applications that are already running.
+#include <functional>
+#include <string>
+
+#include <gio/gio.h>
+
+namespace shell::gtk {
+
+class DesktopActivation {
+ public:
+  // `on_activate` runs on the main thread.
+  DesktopActivation(const std::string& identifier, std::function<void()> on_activate);
+  ~DesktopActivation();
+  DesktopActivation(const DesktopActivation&) = delete;
+  DesktopActivation& operator=(const DesktopActivation&) = delete;
+
+ private:
+  static void on_bus_acquired(GDBusConnection* connection, const char* name, gpointer self);
+
+  std::string object_path_;
+  std::function<void()> on_activate_;
+  guint owner_id_ = 0;
+  guint registration_id_ = 0;
+  GDBusConnection* connection_ = nullptr;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,123 @@
+#include "shell/http/curl_http_client.h"
+
+#include <mutex>
+#include <string_view>
+
+namespace shell {
+
+namespace http {
+
+namespace {
+
+// Big reads keep the per-chunk cost (one callback, one write to disk) small against the bytes.
+constexpr long buffer_size = 512 * 1024;
+constexpr long max_redirects = 10;
+constexpr const char* allowed_protocols = "http,https";
+
+// libcurl's global set-up is not safe to race with other threads' first use, so it happens once,
+// before any handle exists.
+CURLcode global_init() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return result;
+}
+
+// The URL's scheme in lower case; empty when there is none.
+std::string scheme_of(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos) return {};
+  std::string scheme(url.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return scheme;
+}
+
+// One GET in progress: the receiver, and what happened so far.
+struct Transfer {
+  Transfer(CURL* easy, HttpReceiver& to) : handle(easy), receiver(to) {}
+
+  CURL* handle;
+  HttpReceiver& receiver;
+  bool head_delivered = false;
+  // The receiver's refusal, when it stopped the transfer.
+  std::optional<std::string> refusal;
+
+  bool deliver_head() {
+    if (head_delivered) return true;
+    head_delivered = true;
+    HttpHead head;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
+    return accept(receiver.on_head(head));
+  }
+
+  bool accept(const util::Status& status) {
+    if (!status) refusal = status.error();
+    return status.ok();
+  }
+};
+
+// Only the final response's body arrives here: libcurl skips the bodies of redirects it follows.
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  if (!transfer.deliver_head()) return CURL_WRITEFUNC_ERROR;
+  const std::span chunk(reinterpret_cast<const std::byte*>(data), length);
+  return transfer.accept(transfer.receiver.on_chunk(chunk)) ? length : CURL_WRITEFUNC_ERROR;
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient(CurlEasy handle, const HttpClientOptions& options)
+    : handle_(std::move(handle)), options_(options) {}
+
+std::optional<HttpFailure> CurlHttpClient::get(const std::string& url, HttpReceiver& receiver) {
+  // libcurl would guess a scheme for text without one; this client only speaks http and https.
+  if (const std::string scheme = scheme_of(url); scheme != "http" && scheme != "https") {
+    return HttpFailure{HttpFailureKind::NoResponse, "Unsupported URL scheme \"" + scheme +
+                                                        "\": only http and https are fetched"};
+  }
+  CURL* const handle = handle_.get();
+  Transfer transfer{handle, receiver};
+  char error_text[CURL_ERROR_SIZE] = "";
+  const long stall_seconds = static_cast<long>(options_.stall_timeout.count());
+
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, allowed_protocols);
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, max_redirects);
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, buffer_size);
+  // Worker threads must not get signals from name resolution timeouts.
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, stall_seconds);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+
+  const CURLcode code = curl_easy_perform(handle);
+  // The buffer lives on this stack frame only.
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+
+  if (code == CURLE_OK && transfer.deliver_head()) return std::nullopt;
+  if (transfer.refusal) return HttpFailure{HttpFailureKind::Stopped, *transfer.refusal};
+  const std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+  return HttpFailure{
+      transfer.head_delivered ? HttpFailureKind::BrokenBody : HttpFailureKind::NoResponse, text};
+}
+
+}  // namespace http
+
+util::Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& options) {
+  if (const CURLcode code = http::global_init(); code != CURLE_OK) {
+    return util::error(std::string("libcurl could not be set up: ") + curl_easy_strerror(code));
+  }
+  http::CurlEasy handle(curl_easy_init());
+  if (!handle) return util::error("libcurl could not create a transfer handle");
+  return std::unique_ptr<HttpClient>(
+      std::make_unique<http::CurlHttpClient>(std::move(handle), options));
+}
+
+}  // namespace shell

@@ -1,0 +1,16 @@
+#pragma once
+// Texts of the download toasts, in Chinese or English.
+#include <optional>
+#include <string>
+
+namespace util {
+
+enum class DownloadMessageKind { Start, Success, Failure };
+
+// The language is the page's tag when given (even an empty one), else the first of LANG, LC_ALL,
+// LC_MESSAGES and LANGUAGE that is set to valid UTF-8. Chinese for a tag that starts with "zh" or
+// contains "CN", "TW" or "HK"; English otherwise.
+std::string get_download_message_with_lang(DownloadMessageKind kind,
+                                           std::optional<std::string> language);
+
+}  // namespace util
