@@ -179,7 +179,10 @@ class PageScriptsTest(unittest.TestCase):
                 geometry = self.app.geometry(self.window)
                 self.assertEqual((geometry["width"], geometry["height"]), (1920, 1080))
 
-                self.page.run("seen.fullscreenEvents.length = 0;")
+                # Players size themselves while in fullscreen; leaving puts their inline style back.
+                self.page.run("""seen.fullscreenEvents.length = 0;
+                                 Object.assign(document.getElementById('player').style,
+                                               { width: '100%', height: '100%', margin: '0px', zIndex: '5' });""")
                 leave()
                 wait_for_wm_state(self.session, self.window, FULLSCREEN, present=False)
                 self.page.wait_until(f"document.fullscreenElement === null && {all_changes_seen}")

@@ -18,16 +18,22 @@ display.sync()
 """
 
 
+def _xdotool(session, *args):
+    result = session.run("xdotool", *args, timeout=20)
+    if result.returncode != 0:
+        raise AssertionError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
+
+
 def press_keys(session, window, *combinations):
     """Activates `window` and types each key combination (xdotool names: ctrl+equal, Escape) as a
     person does: modifiers down, the key down and up, then the modifiers up. (`xdotool key` lets the
     modifiers go before the key, so the key's release would come without them.)"""
-    session.run("xdotool", "windowactivate", "--sync", str(window), check=True, timeout=20)
+    _xdotool(session, "windowactivate", "--sync", str(window))
     for combination in combinations:
         keys = combination.split("+")
         steps = [arg for key in keys for arg in ("keydown", key)]
         steps += [arg for key in reversed(keys) for arg in ("keyup", key)]
-        session.run("xdotool", *steps, check=True, timeout=20)
+        _xdotool(session, *steps)
 
 
 def net_wm_state(session, window):

@@ -65,9 +65,15 @@ class Session:
             if os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
             xvfb = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                # -noreset: by default the server resets whenever its last client leaves, and a
+                # client that connects during the reset (openbox after a probe) is refused.
+                ["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if _wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}") or xvfb.poll() is not None,
+            # The socket exists a moment before the server accepts clients.
+            accepts_clients = lambda: os.path.exists(f"/tmp/.X11-unix/X{number}") and subprocess.run(
+                ["xprop", "-display", f":{number}", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                capture_output=True).returncode == 0
+            if _wait_for(lambda: xvfb.poll() is not None or accepts_clients(),
                          timeout=10) and xvfb.poll() is None:
                 self.processes.append(xvfb)
                 return f":{number}"
