@@ -6,6 +6,7 @@ import time
 import unittest
 
 from harness.app import App
+from harness.desktop import ask_window_manager, wait_for_wm_state
 from harness.server import FixtureSite
 from harness.session import Session
 
@@ -51,6 +52,17 @@ class LifecycleTest(unittest.TestCase):
             app.session.run("xdotool", "windowminimize", "--sync", str(window))
             self.assertEqual(subprocess.run([app.binary], env=session.env, timeout=30).returncode, 0)
             self.assertTrue(eventually(lambda: "_NET_WM_STATE_HIDDEN" not in app.xprop(window, "_NET_WM_STATE")))
+
+    def test_closing_in_fullscreen_leaves_fullscreen_before_hiding(self):
+        with Session() as session, FixtureSite(https_port=18646), App(session, "lifecycle") as app:
+            window = app.wait_for_window()[0]
+            ask_window_manager(session, window, "fullscreen")
+            wait_for_wm_state(session, window, "_NET_WM_STATE_FULLSCREEN")
+            close_with_button(app, window)
+            wait_for_wm_state(session, window, "_NET_WM_STATE_FULLSCREEN", present=False)
+            self.assertEqual(app.windows(), [window], "hidden before the fullscreen transition ended")
+            self.assertTrue(eventually(lambda: not app.windows()), "the window was not hidden")
+            self.assertIsNone(app.process.poll())
 
     def test_with_several_windows_a_second_launch_opens_another_one(self):
         with Session() as session, FixtureSite(https_port=18648), App(session, "multiwindow") as app:

@@ -60,7 +60,8 @@ class PageDriver:
                 self.load, self.href = ready["load"], ready["href"]
                 return ready
 
-    def _send(self, code):
+    def send(self, code):
+        """Sends script to the page without waiting: for script after which the page cannot answer."""
         if self.load is None:
             self.wait_ready()
         script_id = next(self._ids)
@@ -69,7 +70,7 @@ class PageDriver:
 
     def run(self, code, timeout=30):
         """Runs `code` as the body of an async function in the page; gives its JSON result."""
-        script_id = self._send(code)
+        script_id = self.send(code)
         deadline = time.monotonic() + timeout
         while True:
             try:
@@ -85,11 +86,11 @@ class PageDriver:
     # A page that leaves cannot answer: the script that makes it leave is only sent.
     def navigate(self, url, timeout=30):
         """Loads `url` and waits until that page announces itself."""
-        self._send(f"location.href = {json.dumps(url)};")
+        self.send(f"location.href = {json.dumps(url)};")
         return self.wait_ready(timeout, href_contains=url)
 
     def reload(self, timeout=30):
-        self._send("location.reload();")
+        self.send("location.reload();")
         return self.wait_ready(timeout, href_contains=self.href)
 
     def wait_until(self, expression, timeout=20):
