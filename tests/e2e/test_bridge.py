@@ -64,6 +64,9 @@ class BridgeTest(unittest.TestCase):
                     refused = reports[phase]["windowOps"]["httpFetch"]
                     self.assertFalse(refused["ok"])
                     self.assertIn("http:fetch not allowed", refused["value"])
+                self.assertEqual(https["big"], {"ok": False, "value": "invalid args `mode` for command "
+                                                "`update_theme_mode`: invalid type: integer `5`, expected a string"})
+                self.assertEqual(https["forgedPart"], {"ok": False, "value": "Invalid message part"})
                 self.assertEqual(https["windowOps"]["isFullscreen"], {"ok": True, "value": False})
                 self.assertNotIn("not allowed", str(https["windowOps"]["openExternal"]["value"]))
                 for phase in ("http", "localhost"):

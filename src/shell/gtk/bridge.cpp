@@ -47,11 +47,16 @@ Responder responder_for(std::shared_ptr<PendingReply> reply) {
   });
 }
 
+struct PartialMessage {
+  std::string text;
+  unsigned long next_index = 0;
+};
+
 // Per web view: which window it belongs to and the parts of large messages still arriving.
 struct Endpoint {
   GtkShellApp* app;
   std::string label;
-  std::map<std::string, std::string> partial;
+  std::map<std::string, PartialMessage> partial;
 };
 
 void route(GtkShellApp& app, const std::string& label, const std::string& page_url,
@@ -85,20 +90,36 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
 }
 
 // A part of a large message: "\x01<id> <index> <count>\n<text>". Gives the whole text once the last
-// part is in, else nothing.
-std::optional<std::string> collect_part(Endpoint& endpoint, std::string text) {
+// part is in; nothing while parts are missing, or an error for parts out of order. A page can keep
+// only a few large messages open at a time, so an unfinished one cannot pile up memory.
+constexpr std::size_t max_open_messages = 4;
+
+util::Result<std::optional<std::string>> collect_part(Endpoint& endpoint, std::string text) {
   const auto header_end = text.find('\n');
-  if (header_end == std::string::npos) return std::nullopt;
-  char id[64] = {};
+  char id[32] = {};
   unsigned long index = 0;
   unsigned long count = 0;
-  if (std::sscanf(text.c_str() + 1, "%63s %lu %lu", id, &index, &count) != 3) return std::nullopt;
-  std::string& whole = endpoint.partial[id];
-  whole.append(text, header_end + 1);
-  if (index + 1 < count) return std::nullopt;
-  std::string complete = std::move(whole);
-  endpoint.partial.erase(id);
-  return complete;
+  if (header_end == std::string::npos ||
+      std::sscanf(text.c_str() + 1, "%31s %lu %lu", id, &index, &count) != 3 || index >= count) {
+    return util::error("Invalid message part");
+  }
+  auto open = endpoint.partial.find(id);
+  if (open == endpoint.partial.end()) {
+    if (index != 0) return util::error("Invalid message part");
+    if (endpoint.partial.size() >= max_open_messages) endpoint.partial.erase(endpoint.partial.begin());
+    open = endpoint.partial.emplace(id, PartialMessage{}).first;
+  }
+  PartialMessage& message = open->second;
+  if (index != message.next_index) {
+    endpoint.partial.erase(open);
+    return util::error("Invalid message part");
+  }
+  message.text.append(text, header_end + 1);
+  ++message.next_index;
+  if (index + 1 < count) return std::optional<std::string>();
+  std::string complete = std::move(message.text);
+  endpoint.partial.erase(open);
+  return std::optional<std::string>(std::move(complete));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -113,10 +134,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   if (!text.empty() && text.front() == '\x01') {
     auto whole = collect_part(endpoint, std::move(text));
     if (!whole) {
+      pending->answer(false, whole.error());
+      return TRUE;
+    }
+    if (!whole.value()) {
       pending->answer(true, "null");
       return TRUE;
     }
-    text = std::move(*whole);
+    text = std::move(*whole.value());
   }
 
   auto window = endpoint.app->gtk_window_by_label(endpoint.label);
