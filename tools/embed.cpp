@@ -6,9 +6,10 @@
 //     rgba   a PNG decoded to 8-bit RGBA pixels (width and height emitted too)
 //     brotli the file's bytes compressed with Brotli; KEY is the name the program looks it up by
 //
-// Each text or rgba entry becomes `extern const EmbeddedBytes SYMBOL;`, each brotli entry one row of
-// the table `embedded_files`, which --file-table emits even when it is empty. Bytes are written as octal escapes in string literals, which compilers
-// read much faster than brace lists of numbers.
+// Each text or rgba entry becomes `extern const EmbeddedBytes SYMBOL;`, each brotli entry one row
+// of the table `embedded_files`, which --file-table emits even when it is empty. Bytes are written
+// as octal escapes in string literals, which compilers read much faster than brace lists of
+// numbers.
 #include <brotli/encode.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -106,7 +107,8 @@ std::vector<std::string> split(const std::string& text, char separator, size_t m
 int main(int argc, char** argv) {
   if (argc < 3) die("usage: embed OUT.cpp NAMESPACE ENTRY...");
   std::ostringstream out;
-  out << "// Generated at build time. Do not edit.\n#include \"shell/embedded_data.h\"\n\nnamespace "
+  out << "// Generated at build time. Do not edit.\n#include "
+         "\"shell/embedded_data.h\"\n\nnamespace "
       << argv[2] << " {\n\n";
   std::ostringstream files;
   size_t file_count = 0;

@@ -15,9 +15,11 @@ const std::string main_label = "selo";
 void close_task(shell::App& app, std::shared_ptr<shell::Window> window) {
   const auto fullscreen = window->is_fullscreen();
   if (fullscreen && fullscreen.value()) {
-    if (auto left = window->set_fullscreen(false); !left) util::fatal("Failed to leave fullscreen", left.error());
+    if (auto left = window->set_fullscreen(false); !left)
+      util::fatal("Failed to leave fullscreen", left.error());
     app.runtime().spawn_after(std::chrono::milliseconds(900), [window] {
-      if (auto hidden = window->hide(); !hidden) util::fatal("Failed to hide window", hidden.error());
+      if (auto hidden = window->hide(); !hidden)
+        util::fatal("Failed to hide window", hidden.error());
     });
     return;
   }

@@ -38,18 +38,19 @@ void run_app() {
   const bool hide_on_close = first.hide_on_close;
   const bool tray = selo.system_tray.current();
   const bool multi_window = selo.multi_window;
-  const shell::StateKinds kinds = first.fullscreen ? shell::kStateFullscreen
-                                                   : shell::kAllStateKinds & ~shell::kStateVisible;
+  const shell::StateKinds kinds =
+      first.fullscreen ? shell::kStateFullscreen : shell::kAllStateKinds & ~shell::kStateVisible;
 
   builder.window_state_store(kinds).process_service().notification_service().file_opener_service();
   if (!selo.multi_instance) {
-    builder.single_instance([multi_window](shell::App& app, std::vector<std::string> args, std::string cwd) {
-      handle_second_instance(app, args, cwd, multi_window);
-    });
+    builder.single_instance(
+        [multi_window](shell::App& app, std::vector<std::string> args, std::string cwd) {
+          handle_second_instance(app, args, cwd, multi_window);
+        });
   }
   builder.page_call_handler(app::dispatch_page_call);
-  builder.setup([captures = SetupCaptures{shell, selo, first.activation_shortcut, multi_window, tray,
-                                          tray && first.start_to_tray}](shell::App& app) {
+  builder.setup([captures = SetupCaptures{shell, selo, first.activation_shortcut, multi_window,
+                                          tray, tray && first.start_to_tray}](shell::App& app) {
     return setup_app(app, captures);
   });
   builder.window_event_handler([hide_on_close](shell::App& app, shell::WindowEvent& event) {
@@ -57,8 +58,9 @@ void run_app() {
   });
 
   std::optional<shell::Context> context;
-  if (auto started = util::run_on_thread_with_stack("generated shell context creation", 8 * 1024 * 1024,
-                                                    [&] { context.emplace(generate_context(shell)); });
+  if (auto started =
+          util::run_on_thread_with_stack("generated shell context creation", 8 * 1024 * 1024,
+                                         [&] { context.emplace(generate_context(shell)); });
       !started) {
     util::fatal("unable to create thread with 8MiB stack", started.error());
   }

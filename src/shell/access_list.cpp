@@ -56,11 +56,11 @@ bool AccessList::allows(std::string_view operation, std::string_view window_labe
                                      window_label) != capability.windows.end();
     const bool operation_ok = std::find(capability.operations.begin(), capability.operations.end(),
                                         operation) != capability.operations.end();
-    const bool url_ok = own_content || std::any_of(capability.remote_urls.begin(),
-                                                   capability.remote_urls.end(),
-                                                   [&](const std::string& pattern) {
-                                                     return url_matches_pattern(page_url, pattern);
-                                                   });
+    const bool url_ok =
+        own_content || std::any_of(capability.remote_urls.begin(), capability.remote_urls.end(),
+                                   [&](const std::string& pattern) {
+                                     return url_matches_pattern(page_url, pattern);
+                                   });
     return window_ok && operation_ok && url_ok;
   });
 }

@@ -15,17 +15,19 @@ struct Capability {
 
 class AccessList {
  public:
-  explicit AccessList(std::vector<Capability> capabilities) : capabilities_(std::move(capabilities)) {}
+  explicit AccessList(std::vector<Capability> capabilities)
+      : capabilities_(std::move(capabilities)) {}
 
-  bool allows(std::string_view operation, std::string_view window_label, std::string_view page_url) const;
+  bool allows(std::string_view operation, std::string_view window_label,
+              std::string_view page_url) const;
 
  private:
   std::vector<Capability> capabilities_;
 };
 
-// Scheme and host of a URL against a pattern like "https://*.*": "*" in the host matches one or more
-// characters; the pattern's host must match the whole host. Ports, paths, queries and fragments are
-// not looked at.
+// Scheme and host of a URL against a pattern like "https://*.*": "*" in the host matches one or
+// more characters; the pattern's host must match the whole host. Ports, paths, queries and
+// fragments are not looked at.
 bool url_matches_pattern(std::string_view url, std::string_view pattern);
 
 // The scheme the program's own front-end files are served under.

@@ -98,11 +98,13 @@ class ByteArraySax {
 util::Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   ByteArraySax sax;
   if (!Json::sax_parse(text, &sax) || !sax.error.empty()) {
-    return util::error("Invalid message: " + (sax.error.empty() ? std::string("parse error") : sax.error));
+    return util::error("Invalid message: " +
+                       (sax.error.empty() ? std::string("parse error") : sax.error));
   }
   if (!sax.root.is_object()) return util::error("Invalid message: not an object");
   const auto name = sax.root.find("cmd");
-  if (name == sax.root.end() || !name->is_string()) return util::error("Invalid message: no command name");
+  if (name == sax.root.end() || !name->is_string())
+    return util::error("Invalid message: no command name");
   BridgeMessage message{name->get<std::string>(), Json::object()};
   if (const auto args = sax.root.find("args"); args != sax.root.end()) {
     message.args = std::move(*args);

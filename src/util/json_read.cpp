@@ -11,7 +11,8 @@ namespace {
 std::string strip_prefix(const std::string& what) {
   // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest is the text.
   const auto end = what.find("] ");
-  return what.starts_with("[json.exception.") && end != std::string::npos ? what.substr(end + 2) : what;
+  return what.starts_with("[json.exception.") && end != std::string::npos ? what.substr(end + 2)
+                                                                          : what;
 }
 
 std::string number_text(double value) {

@@ -46,7 +46,8 @@ class RecordReader {
 
   // Absent gives the fallback; a present value must have the field's type.
   template <class T>
-  T or_default(std::string_view key, T fallback, T (RecordReader::*read)(std::string_view) const) const {
+  T or_default(std::string_view key, T fallback,
+               T (RecordReader::*read)(std::string_view) const) const {
     return find(key) != nullptr ? (this->*read)(key) : fallback;
   }
 

@@ -62,7 +62,8 @@ TEST(AccessList, only_the_main_window_on_https_hosts_with_a_dot_may_use_window_o
       {"path:join", "selo", "https://user@jobs.example.org:1/", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(list.allows(c.operation, c.label, c.url), c.allowed) << c.operation << " " << c.label << " " << c.url;
+    EXPECT_EQ(list.allows(c.operation, c.label, c.url), c.allowed)
+        << c.operation << " " << c.label << " " << c.url;
   }
 }
 
@@ -97,23 +98,31 @@ TEST(Dispatcher, commands_read_their_arguments_strictly) {
     const char* payload;
   };
   const Case cases[] = {
-      {"send_notification", R"({"params":{"title":"Hi","body":"There","icon":"","extra":1}})", true, "null"},
+      {"send_notification", R"({"params":{"title":"Hi","body":"There","icon":"","extra":1}})", true,
+       "null"},
       {"send_notification", R"({"params":{"title":"Hi","body":"There"}})", false,
        "invalid args `params` for command `send_notification`: missing field `icon`"},
       {"download_file", R"({"url":"https://a.b/x.pdf","filename":"x.pdf"})", false,
-       "invalid args `params` for command `download_file`: command download_file missing required key params"},
+       "invalid args `params` for command `download_file`: command download_file missing required "
+       "key params"},
       {"download_file", R"({"params":null})", false,
-       "invalid args `params` for command `download_file`: invalid type: null, expected struct DownloadFileParams"},
+       "invalid args `params` for command `download_file`: invalid type: null, expected struct "
+       "DownloadFileParams"},
       {"download_file", R"({"params":{"url":1,"filename":"x"}})", false,
-       "invalid args `params` for command `download_file`: invalid type: integer `1`, expected a string"},
+       "invalid args `params` for command `download_file`: invalid type: integer `1`, expected a "
+       "string"},
       {"download_file_by_binary", R"({"params":{"filename":"x","binary":[1,256]}})", false,
-       "invalid args `params` for command `download_file_by_binary`: invalid value: integer `256`, expected u8"},
+       "invalid args `params` for command `download_file_by_binary`: invalid value: integer `256`, "
+       "expected u8"},
       {"download_file_by_binary", R"({"params":{"filename":"x","binary":"AAA"}})", false,
-       "invalid args `params` for command `download_file_by_binary`: invalid type: string \"AAA\", expected a sequence"},
+       "invalid args `params` for command `download_file_by_binary`: invalid type: string \"AAA\", "
+       "expected a sequence"},
       {"update_theme_mode", R"({"params":{"mode":"dark"}})", false,
-       "invalid args `mode` for command `update_theme_mode`: command update_theme_mode missing required key mode"},
+       "invalid args `mode` for command `update_theme_mode`: command update_theme_mode missing "
+       "required key mode"},
       {"update_theme_mode", R"({"mode":null})", false,
-       "invalid args `mode` for command `update_theme_mode`: invalid type: null, expected a string"},
+       "invalid args `mode` for command `update_theme_mode`: invalid type: null, expected a "
+       "string"},
       {"update_theme_mode", R"({"mode":"dark"})", true, "null"},
   };
   for (const Case& c : cases) {
@@ -139,11 +148,14 @@ TEST(Dispatcher, the_theme_follows_only_the_exact_word_dark_on_the_main_window) 
   fakes::FakeApp app;
   auto main_window = app.add_window("selo");
   auto other = app.add_window("selo-1");
-  const std::pair<const char*, shell::Theme> cases[] = {
-      {"dark", shell::Theme::Dark}, {"Dark", shell::Theme::Light}, {"light", shell::Theme::Light},
-      {"auto", shell::Theme::Light}, {"", shell::Theme::Light}};
+  const std::pair<const char*, shell::Theme> cases[] = {{"dark", shell::Theme::Dark},
+                                                        {"Dark", shell::Theme::Light},
+                                                        {"light", shell::Theme::Light},
+                                                        {"auto", shell::Theme::Light},
+                                                        {"", shell::Theme::Light}};
   for (const auto& [mode, theme] : cases) {
-    const Answer answer = call(app, "update_theme_mode", std::string(R"({"mode":")") + mode + "\"}");
+    const Answer answer =
+        call(app, "update_theme_mode", std::string(R"({"mode":")") + mode + "\"}");
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(main_window->theme_value, theme) << mode;
   }
@@ -153,8 +165,9 @@ TEST(Dispatcher, the_theme_follows_only_the_exact_word_dark_on_the_main_window) 
 TEST(Dispatcher, failures_of_the_services_reach_the_page_as_text) {
   fakes::FakeApp app;
   app.notify_error = "ServiceUnknown";
-  EXPECT_EQ(call(app, "send_notification", R"({"params":{"title":"a","body":"","icon":""}})").payload,
-            "Failed to show notification: ServiceUnknown");
+  EXPECT_EQ(
+      call(app, "send_notification", R"({"params":{"title":"a","body":"","icon":""}})").payload,
+      "Failed to show notification: ServiceUnknown");
   EXPECT_EQ(call(app, "clear_cache_and_restart", "{}").payload, "Main window not found");
   app.add_window("selo")->clear_error = "disk on fire";
   const Answer cleared = call(app, "clear_cache_and_restart", "{}");

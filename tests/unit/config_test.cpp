@@ -8,12 +8,14 @@ namespace {
 // A complete wrapper document with one window; `window_extra` and `top_extra` are spliced in.
 std::string document(const std::string& window_extra = "", const std::string& top_extra = "",
                      const std::string& drop = "") {
-  std::string window = R"({"url":"https://jobs.example.org/","url_type":"web","hide_title_bar":false,)"
-                       R"("fullscreen":false,"width":1200,"height":780,"resizable":true,)"
-                       R"("always_on_top":false,"dark_mode":false,"activation_shortcut":"",)"
-                       R"("disabled_web_shortcuts":false,"hide_on_close":true,"incognito":false,)"
-                       R"("enable_wasm":false,"enable_drag_drop":true,"maximize":false,)"
-                       R"("start_to_tray":false)" + window_extra + "}";
+  std::string window =
+      R"({"url":"https://jobs.example.org/","url_type":"web","hide_title_bar":false,)"
+      R"("fullscreen":false,"width":1200,"height":780,"resizable":true,)"
+      R"("always_on_top":false,"dark_mode":false,"activation_shortcut":"",)"
+      R"("disabled_web_shortcuts":false,"hide_on_close":true,"incognito":false,)"
+      R"("enable_wasm":false,"enable_drag_drop":true,"maximize":false,)"
+      R"("start_to_tray":false)" +
+      window_extra + "}";
   if (!drop.empty()) {
     const auto at = window.find("\"" + drop + "\"");
     const auto end = window.find_first_of(",}", at);
@@ -52,15 +54,21 @@ TEST(Config, documents_are_read_strictly) {
     const char* error;  // nullptr: loads
   };
   const Case cases[] = {
-      {"unknown keys at both levels", document(R"(,"inject":[1])", R"(,"inject":[],"extra":{"a":1})"), nullptr},
+      {"unknown keys at both levels",
+       document(R"(,"inject":[1])", R"(,"inject":[],"extra":{"a":1})"), nullptr},
       {"title null is absent", document(R"(,"title":null)"), nullptr},
       {"zoom above 100", document(R"(,"zoom":150)"), nullptr},
-      {"required field missing", document("", "", "start_to_tray"), "missing field `start_to_tray`"},
+      {"required field missing", document("", "", "start_to_tray"),
+       "missing field `start_to_tray`"},
       {"negative zoom", document(R"(,"zoom":-1)"), "invalid value: integer `-1`, expected u32"},
-      {"fractional zoom", document(R"(,"zoom":1.5)"), "invalid type: floating point `1.5`, expected u32"},
-      {"zoom beyond 32 bits", document(R"(,"zoom":4294967296)"), "invalid value: integer `4294967296`, expected u32"},
-      {"wrong type", document(R"(,"new_window":"yes")"), "invalid type: string \"yes\", expected a boolean"},
-      {"null for an optional boolean", document(R"(,"new_window":null)"), "invalid type: null, expected a boolean"},
+      {"fractional zoom", document(R"(,"zoom":1.5)"),
+       "invalid type: floating point `1.5`, expected u32"},
+      {"zoom beyond 32 bits", document(R"(,"zoom":4294967296)"),
+       "invalid value: integer `4294967296`, expected u32"},
+      {"wrong type", document(R"(,"new_window":"yes")"),
+       "invalid type: string \"yes\", expected a boolean"},
+      {"null for an optional boolean", document(R"(,"new_window":null)"),
+       "invalid type: null, expected a boolean"},
       {"field given twice", document(R"(,"width":1)"), "duplicate field `width`"},
       {"trailing garbage", document() + " x", "syntax error"},
       {"not an object", "[]", "invalid type: sequence, expected struct SeloConfig"},
@@ -74,7 +82,8 @@ TEST(Config, documents_are_read_strictly) {
       EXPECT_TRUE(config) << c.what << ": " << config.error();
     } else {
       ASSERT_FALSE(config) << c.what;
-      EXPECT_NE(config.error().find(c.error), std::string::npos) << c.what << ": " << config.error();
+      EXPECT_NE(config.error().find(c.error), std::string::npos)
+          << c.what << ": " << config.error();
     }
   }
 }
@@ -91,14 +100,15 @@ TEST(Config, whole_and_fractional_sizes_load_alike) {
 TEST(Config, the_window_configuration_serialises_in_declaration_order) {
   auto config = app::parse_selo_config(document());
   ASSERT_TRUE(config);
-  EXPECT_EQ(app::serialize_window_config(config->windows.front()),
-            R"({"url":"https://jobs.example.org/","hide_title_bar":false,"fullscreen":false,)"
-            R"("maximize":false,"width":1200.0,"height":780.0,"resizable":true,"url_type":"web",)"
-            R"("always_on_top":false,"dark_mode":false,"disabled_web_shortcuts":false,)"
-            R"("activation_shortcut":"","hide_on_close":true,"incognito":false,"title":null,)"
-            R"("enable_wasm":false,"enable_drag_drop":true,"new_window":false,"start_to_tray":false,)"
-            R"("force_internal_navigation":false,"internal_url_regex":"","zoom":100,"min_width":0.0,)"
-            R"("min_height":0.0,"ignore_certificate_errors":false})");
+  EXPECT_EQ(
+      app::serialize_window_config(config->windows.front()),
+      R"({"url":"https://jobs.example.org/","hide_title_bar":false,"fullscreen":false,)"
+      R"("maximize":false,"width":1200.0,"height":780.0,"resizable":true,"url_type":"web",)"
+      R"("always_on_top":false,"dark_mode":false,"disabled_web_shortcuts":false,)"
+      R"("activation_shortcut":"","hide_on_close":true,"incognito":false,"title":null,)"
+      R"("enable_wasm":false,"enable_drag_drop":true,"new_window":false,"start_to_tray":false,)"
+      R"("force_internal_navigation":false,"internal_url_regex":"","zoom":100,"min_width":0.0,)"
+      R"("min_height":0.0,"ignore_certificate_errors":false})");
 }
 
 TEST(Config, non_finite_sizes_serialise_as_null) {

@@ -28,9 +28,13 @@ class FakeWindow : public shell::Window {
   util::Status set_resizable(bool value) override { return set(resizable, value); }
   util::Status set_always_on_top(bool value) override { return set(always_on_top, value); }
   util::Status set_title(const std::string& value) override { return set(title, value); }
-  util::Status set_theme(std::optional<shell::Theme> value) override { return set(theme_value, value); }
+  util::Status set_theme(std::optional<shell::Theme> value) override {
+    return set(theme_value, value);
+  }
   util::Status set_inner_size(shell::PhysicalSize value) override { return set(size, value); }
-  util::Status set_outer_position(shell::PhysicalPosition value) override { return set(position, value); }
+  util::Status set_outer_position(shell::PhysicalPosition value) override {
+    return set(position, value);
+  }
   util::Status start_dragging() override { return set(dragging, true); }
 
   util::Result<bool> is_visible() override { return get(visible); }
@@ -39,7 +43,9 @@ class FakeWindow : public shell::Window {
   util::Result<bool> is_maximized() override { return get(maximized); }
   util::Result<bool> is_decorated() override { return get(decorated); }
   util::Result<bool> is_resizable() override { return get(resizable); }
-  util::Result<shell::Theme> theme() override { return get(theme_value.value_or(shell::Theme::Light)); }
+  util::Result<shell::Theme> theme() override {
+    return get(theme_value.value_or(shell::Theme::Light));
+  }
   util::Result<shell::PhysicalSize> inner_size() override { return get(size); }
   util::Result<shell::PhysicalPosition> outer_position() override { return get(position); }
   util::Result<std::string> url() override { return get(page_url); }
@@ -55,7 +61,8 @@ class FakeWindow : public shell::Window {
 
   // State, open for tests to set and inspect.
   bool visible = false, closed = false, focused = false, minimized = false, maximized = false;
-  bool fullscreen = false, decorated = true, resizable = true, always_on_top = false, dragging = false;
+  bool fullscreen = false, decorated = true, resizable = true, always_on_top = false,
+       dragging = false;
   std::string title, page_url = "https://example.org/";
   std::optional<shell::Theme> theme_value;
   shell::PhysicalSize size{1200, 780};

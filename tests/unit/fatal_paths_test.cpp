@@ -44,7 +44,8 @@ TEST(FatalPaths, window_building_refuses_what_it_cannot_build) {
         << url_type;
   }
   EXPECT_EXIT(app::build_start_window(app, app::SeloConfig{}, shell, "selo"),
-              ::testing::KilledBySignal(SIGABRT), "^At least one window configuration is required\n$");
+              ::testing::KilledBySignal(SIGABRT),
+              "^At least one window configuration is required\n$");
   app.config = base / "missing" / "parent";
   EXPECT_EXIT(app::build_start_window(app, config_with_url_type("web"), shell, "selo"),
               ::testing::KilledBySignal(SIGABRT),

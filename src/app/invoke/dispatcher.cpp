@@ -15,7 +15,8 @@ using util::Json;
 // The argument object's value under `key`, or the refusal text for a missing key.
 Json& argument(shell::PageCall& call, std::string_view key) {
   if (!call.args.is_object() || !call.args.contains(key)) {
-    throw util::JsonReadError("command " + call.command + " missing required key " + std::string(key));
+    throw util::JsonReadError("command " + call.command + " missing required key " +
+                              std::string(key));
   }
   return call.args.at(std::string(key));
 }

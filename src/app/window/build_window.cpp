@@ -91,7 +91,8 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
     };
   }
   spec.browser_arguments = browser_arguments(c);
-  spec.title_bar_style = c.hide_title_bar ? shell::TitleBarStyle::Overlay : shell::TitleBarStyle::Visible;
+  spec.title_bar_style =
+      c.hide_title_bar ? shell::TitleBarStyle::Overlay : shell::TitleBarStyle::Visible;
   if (c.dark_mode) spec.theme = shell::Theme::Dark;
   if (!selo.proxy_url.empty() && shell::parse_url(selo.proxy_url)) spec.proxy_url = selo.proxy_url;
   if (request.features) {

@@ -11,7 +11,8 @@ namespace app {
 // names secondary windows.
 class MultiWindowState {
  public:
-  MultiWindowState(ShellConfig shell, SeloConfig selo) : shell(std::move(shell)), selo(std::move(selo)) {}
+  MultiWindowState(ShellConfig shell, SeloConfig selo)
+      : shell(std::move(shell)), selo(std::move(selo)) {}
 
   const ShellConfig shell;
   const SeloConfig selo;

@@ -20,14 +20,16 @@ constexpr const char* bridge_world = "selo-bridge";
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(GObjectPtr<JSCContext>::share(context)) {}
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(GObjectPtr<JSCContext>::share(context)) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() { webkit_script_message_reply_unref(reply_); }
 
   void answer(bool ok, const std::string& payload) {
     if (ok) {
-      auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context_.get(), payload.c_str()));
+      auto value =
+          GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context_.get(), payload.c_str()));
       webkit_script_message_reply_return_value(reply_, value.get());
     } else {
       webkit_script_message_reply_return_error_message(reply_, payload.c_str());
@@ -106,7 +108,8 @@ util::Result<std::optional<std::string>> collect_part(Endpoint& endpoint, std::s
   auto open = endpoint.partial.find(id);
   if (open == endpoint.partial.end()) {
     if (index != 0) return util::error("Invalid message part");
-    if (endpoint.partial.size() >= max_open_messages) endpoint.partial.erase(endpoint.partial.begin());
+    if (endpoint.partial.size() >= max_open_messages)
+      endpoint.partial.erase(endpoint.partial.begin());
     open = endpoint.partial.emplace(id, PartialMessage{}).first;
   }
   PartialMessage& message = open->second;
@@ -177,12 +180,11 @@ void Bridge::attach(WebKitUserContentManager* manager, const std::string& label)
   add_script(manager, embedded::bridge_page_js.view(), nullptr);
   add_script(manager, embedded::services_page_js.view(), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name,
-                                                                          bridge_world);
+                                                                         bridge_world);
   auto* endpoint = new Endpoint{&app_, label, {}};
-  g_signal_connect_data(manager, "script-message-with-reply-received::selo", G_CALLBACK(on_message),
-                        endpoint,
-                        [](gpointer data, GClosure*) { delete static_cast<Endpoint*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      manager, "script-message-with-reply-received::selo", G_CALLBACK(on_message), endpoint,
+      [](gpointer data, GClosure*) { delete static_cast<Endpoint*>(data); }, GConnectFlags{});
 }
 
 }  // namespace shell::gtk

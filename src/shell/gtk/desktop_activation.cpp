@@ -42,7 +42,8 @@ const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
 
 }  // namespace
 
-DesktopActivation::DesktopActivation(const std::string& identifier, std::function<void()> on_activate)
+DesktopActivation::DesktopActivation(const std::string& identifier,
+                                     std::function<void()> on_activate)
     : object_path_(object_path_for(identifier)), on_activate_(std::move(on_activate)) {
   owner_id_ = g_bus_own_name(G_BUS_TYPE_SESSION, identifier.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                              on_bus_acquired, nullptr, nullptr, this, nullptr);
@@ -59,9 +60,9 @@ void DesktopActivation::on_bus_acquired(GDBusConnection* connection, const char*
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(interface_xml, error.out());
   if (node == nullptr) return;
   self->connection_ = connection;
-  self->registration_id_ = g_dbus_connection_register_object(
-      connection, self->object_path_.c_str(), node->interfaces[0], &vtable, &self->on_activate_,
-      nullptr, nullptr);
+  self->registration_id_ =
+      g_dbus_connection_register_object(connection, self->object_path_.c_str(), node->interfaces[0],
+                                        &vtable, &self->on_activate_, nullptr, nullptr);
   g_dbus_node_info_unref(node);
 }
 

@@ -2,10 +2,10 @@
 // The desktop's way of asking a running application to come forward: the application owns its
 // identifier on the session bus and answers org.freedesktop.Application.Activate, which launchers
 // and docks call for applications that are already running.
+#include <gio/gio.h>
+
 #include <functional>
 #include <string>
-
-#include <gio/gio.h>
 
 namespace shell::gtk {
 

@@ -2,7 +2,6 @@
 
 #include <libnotify/notify.h>
 #include <unistd.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,7 +32,8 @@ GObjectPtr<GdkPixbuf> pixbuf_of(const EmbeddedImage& image) {
 // Absolute addresses are used as they are; relative ones name a compiled-in front-end file.
 std::string resolve_start(const std::string& start) {
   ErrorSlot error;
-  GCharPtr resolved(g_uri_resolve_relative(asset_origin, start.c_str(), G_URI_FLAGS_NONE, error.out()));
+  GCharPtr resolved(
+      g_uri_resolve_relative(asset_origin, start.c_str(), G_URI_FLAGS_NONE, error.out()));
   return resolved ? std::string(resolved.get()) : start;
 }
 
@@ -57,12 +57,15 @@ GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
   start_instance_guard();
   if (registrations_.window_state_kinds) {
     auto dir = app_data_dir();
-    if (dir) state_store_ = std::make_unique<WindowStateStore>(dir.value(), *registrations_.window_state_kinds);
+    if (dir)
+      state_store_ =
+          std::make_unique<WindowStateStore>(dir.value(), *registrations_.window_state_kinds);
   }
   bridge_ = std::make_unique<Bridge>(*this);
   gtk_window_set_default_icon(pixbuf_of(context_.window_icon).get());
   gboolean prefer_dark = FALSE;
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, nullptr);
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
+               nullptr);
   system_theme_ = prefer_dark ? Theme::Dark : Theme::Light;
   if (registrations_.notification_service) notify_init(context_.identity.product_name.c_str());
 }
@@ -129,7 +132,9 @@ std::shared_ptr<GtkShellWindow> GtkShellApp::gtk_window_by_label(const std::stri
   return found == windows_.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<Window> GtkShellApp::window(const std::string& label) { return gtk_window_by_label(label); }
+std::shared_ptr<Window> GtkShellApp::window(const std::string& label) {
+  return gtk_window_by_label(label);
+}
 
 std::vector<std::shared_ptr<Window>> GtkShellApp::windows() {
   std::lock_guard lock(windows_mutex_);
@@ -149,9 +154,11 @@ WebKitWebContext* GtkShellApp::web_context(const WindowSpec& spec) {
                           : GObjectPtr<WebKitWebContext>::share(webkit_web_context_get_default());
     register_local_scheme(slot.get(), context_.frontend_files);
     if (spec.proxy_url) {
-      WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(spec.proxy_url->c_str(), nullptr);
+      WebKitNetworkProxySettings* proxy =
+          webkit_network_proxy_settings_new(spec.proxy_url->c_str(), nullptr);
       webkit_website_data_manager_set_network_proxy_settings(
-          webkit_web_context_get_website_data_manager(slot.get()), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+          webkit_web_context_get_website_data_manager(slot.get()), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+          proxy);
       webkit_network_proxy_settings_free(proxy);
     }
   }
@@ -202,7 +209,8 @@ util::Status GtkShellApp::open_external(const std::string& url) {
 }
 
 util::Result<std::filesystem::path> GtkShellApp::download_dir() {
-  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return std::filesystem::path(dir);
+  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD))
+    return std::filesystem::path(dir);
   return std::filesystem::path(g_get_home_dir()) / "Downloads";
 }
 
@@ -256,7 +264,6 @@ void GtkShellApp::exit(int status) {
   std::fflush(nullptr);
   std::_Exit(status);
 }
-
 
 void GtkShellApp::restart() {
   // The new process must find no listener of ours, or it would hand itself over to us.

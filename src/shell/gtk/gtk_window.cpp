@@ -212,7 +212,8 @@ util::Status GtkShellWindow::start_dragging() {
 }
 
 util::Result<bool> GtkShellWindow::is_visible() {
-  return on_live_window([this]() -> util::Result<bool> { return gtk_widget_get_visible(window_.get()) != 0; });
+  return on_live_window(
+      [this]() -> util::Result<bool> { return gtk_widget_get_visible(window_.get()) != 0; });
 }
 
 util::Result<bool> GtkShellWindow::is_fullscreen() {
@@ -226,19 +227,23 @@ util::Result<bool> GtkShellWindow::is_minimized() {
 }
 
 util::Result<bool> GtkShellWindow::is_maximized() {
-  return on_live_window([this]() -> util::Result<bool> { return gtk_window_is_maximized(gtk_window()) != 0; });
+  return on_live_window(
+      [this]() -> util::Result<bool> { return gtk_window_is_maximized(gtk_window()) != 0; });
 }
 
 util::Result<bool> GtkShellWindow::is_decorated() {
-  return on_live_window([this]() -> util::Result<bool> { return gtk_window_get_decorated(gtk_window()) != 0; });
+  return on_live_window(
+      [this]() -> util::Result<bool> { return gtk_window_get_decorated(gtk_window()) != 0; });
 }
 
 util::Result<bool> GtkShellWindow::is_resizable() {
-  return on_live_window([this]() -> util::Result<bool> { return gtk_window_get_resizable(gtk_window()) != 0; });
+  return on_live_window(
+      [this]() -> util::Result<bool> { return gtk_window_get_resizable(gtk_window()) != 0; });
 }
 
 util::Result<Theme> GtkShellWindow::theme() {
-  return on_live_window([this]() -> util::Result<Theme> { return theme_.value_or(app_.system_theme()); });
+  return on_live_window(
+      [this]() -> util::Result<Theme> { return theme_.value_or(app_.system_theme()); });
 }
 
 util::Result<PhysicalSize> GtkShellWindow::inner_size() {

@@ -34,7 +34,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     std::string content(file.original_size, '\0');
     size_t size = content.size();
     if (BrotliDecoderDecompress(file.brotli.size, file.brotli.bytes().data(), &size,
-                                reinterpret_cast<uint8_t*>(content.data())) != BROTLI_DECODER_RESULT_SUCCESS) {
+                                reinterpret_cast<uint8_t*>(content.data())) !=
+        BROTLI_DECODER_RESULT_SUCCESS) {
       break;
     }
     content.resize(size);
@@ -52,11 +53,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_local_scheme(WebKitWebContext* context, std::span<const EmbeddedFile> files) {
-  webkit_web_context_register_uri_scheme(
-      context, std::string(local_scheme).c_str(), serve, new Files{files},
-      [](gpointer data) { delete static_cast<Files*>(data); });
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
-                                                        std::string(local_scheme).c_str());
+  webkit_web_context_register_uri_scheme(context, std::string(local_scheme).c_str(), serve,
+                                         new Files{files},
+                                         [](gpointer data) { delete static_cast<Files*>(data); });
+  webkit_security_manager_register_uri_scheme_as_secure(
+      webkit_web_context_get_security_manager(context), std::string(local_scheme).c_str());
 }
 
 }  // namespace shell::gtk

@@ -41,7 +41,8 @@ PlatformOp window_op(util::Status (Window::*operation)()) {
 
 util::Status show_notification(GtkShellApp& app, const Json& args) {
   const util::RecordReader r(args, "Notification");
-  return app.notify({r.text("title"), r.or_default("body", std::string(), &util::RecordReader::text),
+  return app.notify({r.text("title"),
+                     r.or_default("body", std::string(), &util::RecordReader::text),
                      r.or_default("icon", std::string(), &util::RecordReader::text)});
 }
 
@@ -79,7 +80,8 @@ const std::map<std::string, PlatformOp, std::less<>>& operations() {
       {"window:set_fullscreen",
        [](GtkShellApp&, const WindowPtr& window, const Json& args, Responder& responder) {
          const bool wanted = util::RecordReader(args, "Fullscreen").boolean("value");
-         if (auto status = window->set_fullscreen(wanted); !status) return responder.reject(status.error());
+         if (auto status = window->set_fullscreen(wanted); !status)
+           return responder.reject(status.error());
          // Settle once the window has really entered or left fullscreen.
          auto shared = std::make_shared<Responder>(std::move(responder));
          post_to_main([window, wanted, shared] {
@@ -88,7 +90,8 @@ const std::map<std::string, PlatformOp, std::less<>>& operations() {
        }},
       {"window:set_resizable",
        [](GtkShellApp&, const WindowPtr& window, const Json& args, Responder& responder) {
-         answer(responder, window->set_resizable(util::RecordReader(args, "Resizable").boolean("value")));
+         answer(responder,
+                window->set_resizable(util::RecordReader(args, "Resizable").boolean("value")));
        }},
       {"window:toggle_maximize",
        [](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
@@ -131,7 +134,8 @@ const std::map<std::string, PlatformOp, std::less<>>& operations() {
       {"notification:batch",
        [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
          for (const Json& one : util::RecordReader(args, "Batch").list("notifications")) {
-           if (auto status = show_notification(app, one); !status) return responder.reject(status.error());
+           if (auto status = show_notification(app, one); !status)
+             return responder.reject(status.error());
          }
          responder.resolve();
        }},
@@ -172,13 +176,15 @@ const std::map<std::string, PlatformOp, std::less<>>& operations() {
       {"path:join",
        [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
          fs::path joined;
-         for (const Json& part : util::RecordReader(args, "Join").list("paths")) joined /= util::read_text(part);
+         for (const Json& part : util::RecordReader(args, "Join").list("paths"))
+           joined /= util::read_text(part);
          responder.resolve(Json(joined.string()).dump());
        }},
       {"path:resolve",
        [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
          fs::path resolved = fs::current_path();
-         for (const Json& part : util::RecordReader(args, "Resolve").list("paths")) resolved /= util::read_text(part);
+         for (const Json& part : util::RecordReader(args, "Resolve").list("paths"))
+           resolved /= util::read_text(part);
          responder.resolve(Json(resolved.lexically_normal().string()).dump());
        }},
       {"path:resolve_directory",

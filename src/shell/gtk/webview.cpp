@@ -30,15 +30,16 @@ struct NewWindowState {
 };
 
 // A page asked for a new browsing window: the program's handler builds it on this view's session.
-// The new view is not made a related view of the opener: related views share one content manager, so
-// the bridge could not tell their pages apart, and a popup would act with the opener window's
+// The new view is not made a related view of the opener: related views share one content manager,
+// so the bridge could not tell their pages apart, and a popup would act with the opener window's
 // permissions. The window loads the URL itself and WebKit is told that nothing was created.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   auto& state = *static_cast<NewWindowState*>(data);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   NewWindowRequest page_request;
   page_request.url = webkit_uri_request_get_uri(request);
-  page_request.features.opener = std::make_shared<WebViewOpener>(GObjectPtr<WebKitWebView>::share(view));
+  page_request.features.opener =
+      std::make_shared<WebViewOpener>(GObjectPtr<WebKitWebView>::share(view));
   (void)state.handler(page_request);
   return nullptr;
 }
@@ -51,7 +52,8 @@ void apply_browser_arguments(WebKitWebContext* context, WebKitSettings* settings
     webkit_website_data_manager_set_tls_errors_policy(
         webkit_web_context_get_website_data_manager(context), WEBKIT_TLS_ERRORS_POLICY_IGNORE);
   }
-  if (has(arguments, "--enable-features=SharedArrayBuffer")) enable_feature(settings, "SharedArrayBuffer");
+  if (has(arguments, "--enable-features=SharedArrayBuffer"))
+    enable_feature(settings, "SharedArrayBuffer");
   if (has(arguments, "--enable-unsafe-webgpu")) enable_feature(settings, "WebGPU");
 }
 
@@ -60,9 +62,9 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
   auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   app.bridge().attach(manager.get(), spec.label);
   for (const std::string& source : spec.init_scripts) {
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
   }
@@ -73,22 +75,23 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
   apply_browser_arguments(context, settings.get(), spec.browser_arguments);
   // Pages that may open application windows may also do so outside a click (sign-in popups are
   // often opened after an awaited request).
-  if (spec.new_window_handler) webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
+  if (spec.new_window_handler)
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
 
   // A page-requested window shares its opener's session (cookies, storage).
   auto* opener = dynamic_cast<WebViewOpener*>(spec.opener.get());
   if (opener != nullptr) context = webkit_web_view_get_context(opener->view.get());
-  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                              "user-content-manager", manager.get(), "settings",
-                                              settings.get(), nullptr));
+  GtkWidget* widget =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                              manager.get(), "settings", settings.get(), nullptr));
   auto view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(widget));
 
   if (!spec.drag_drop) gtk_drag_dest_unset(widget);
   if (spec.new_window_handler) {
-    g_signal_connect_data(view.get(), "create", G_CALLBACK(on_create),
-                          new NewWindowState{spec.new_window_handler},
-                          [](gpointer data, GClosure*) { delete static_cast<NewWindowState*>(data); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        view.get(), "create", G_CALLBACK(on_create), new NewWindowState{spec.new_window_handler},
+        [](gpointer data, GClosure*) { delete static_cast<NewWindowState*>(data); },
+        GConnectFlags{});
   }
   return view;
 }

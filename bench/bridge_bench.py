@@ -1,0 +1,279 @@
+#!/usr/bin/python3
+"""The page bridge measured from a real page, each number next to a baseline taken in the same run:
+
+1. round trip of calls that are answered at once, against a promise plus the JSON text of the same
+   message without leaving the page;
+2. a page saving a large blob with download_file_by_binary, against JSON.stringify of the same
+   arguments in the page; with the UI process's peak resident size before and after;
+3. how long the GTK main loop is busy during (2), seen from a second window that sends a call every
+   5 ms, against the same probe while nothing else happens.
+
+Runs headless (Xvfb, openbox, a private session bus) against a local https site on 127.0.0.1:18711,
+with a build of the program from bench/configs/bridge (target selo-bench-bridge). Prints numbers and
+ratios; nothing here judges them.
+
+    /usr/bin/python3 bench/bridge_bench.py --binary BUILD/bench-bin/selo-bench-bridge
+"""
+import argparse
+import hashlib
+import json
+import os
+import platform
+import random
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+from harness.app import App  # noqa: E402
+from harness.page_driver import PageDriver  # noqa: E402
+from harness.server import FixtureSite  # noqa: E402
+from harness.session import Session  # noqa: E402
+
+PORT = 18711
+ORIGIN = f"https://127.0.0.1:{PORT}"
+MIB = 1024 * 1024
+FRAME_MS = 1000 / 60
+# A cross-origin isolated page gets a finer performance.now() (1 ms otherwise).
+ISOLATED = {"Cache-Control": "no-store", "Cross-Origin-Opener-Policy": "same-origin",
+            "Cross-Origin-Embedder-Policy": "require-corp"}
+
+
+class BenchApp(App):
+    """The harness's App, started from a given binary instead of an end-to-end test build."""
+
+    def __init__(self, session, binary):  # pylint: disable=super-init-not-called
+        self.session = session
+        self.binary = binary
+        self.stderr_path = os.path.join(session.home, "bench-stderr.log")
+        with open(self.stderr_path, "w") as stderr:
+            self.process = subprocess.Popen(
+                [self.binary], env=session.env, stdout=subprocess.DEVNULL, stderr=stderr)
+
+
+def default_binary():
+    folder = os.environ.get("SELO_BENCH_BIN")
+    if folder:
+        return os.path.join(folder, "selo-bench-bridge")
+    return os.path.join(ROOT, "build", "bench-bin", "selo-bench-bridge")
+
+
+def memory_kib(pid):
+    """VmHWM (peak) and VmRSS of a process, in KiB."""
+    values = {}
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            key, _, rest = line.partition(":")
+            if key in ("VmHWM", "VmRSS"):
+                values[key] = int(rest.split()[0])
+    return values
+
+
+def quantile(sorted_values, q):
+    if not sorted_values:
+        return float("nan")
+    return sorted_values[min(len(sorted_values) - 1, int(q * len(sorted_values)))]
+
+
+def median(values):
+    return quantile(sorted(values), 0.5)
+
+
+def probe_summary(samples):
+    rtts = sorted(sample[1] for sample in samples)
+    return {
+        "count": len(rtts),
+        "median": quantile(rtts, 0.5),
+        "p99": quantile(rtts, 0.99),
+        "max": rtts[-1] if rtts else float("nan"),
+        "over_frame": sum(1 for rtt in rtts if rtt > FRAME_MS),
+        "timer_late_max": max((sample[2] for sample in samples), default=float("nan")),
+    }
+
+
+def overlapping(samples, start, end):
+    """Probe calls that were in flight at some moment between start and end (absolute ms)."""
+    return [s for s in samples if s[0] < end and s[0] + s[1] > start]
+
+
+def sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(MIB), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def machine_note():
+    cpu = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    with open("/proc/meminfo") as info:
+        total = int(info.readline().split()[1]) // (1024 * 1024)
+    return f"{cpu}, {os.cpu_count()} CPUs, {total} GiB, {platform.system()} {platform.release()}"
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.results = {}
+
+    def run(self):
+        args = self.args
+        if not os.access(args.binary, os.X_OK):
+            sys.exit(f"no program at {args.binary}: build the target selo-bench-bridge "
+                     f"and pass --binary or SELO_BENCH_BIN")
+        blob = random.Random(7).randbytes(args.size_mib * MIB)
+        blob_digest = hashlib.sha256(blob).hexdigest()
+        print(f"machine: {machine_note()}")
+        with Session() as session, FixtureSite(https_port=PORT) as site:
+            driver = PageDriver(site)
+            for page in ("bench.html", "probe.html"):
+                with open(os.path.join(HERE, "site", page), "rb") as f:
+                    body = f.read()
+                site.routes["/" + page] = lambda handler, body=body: handler.send_body(
+                    200, body, "text/html", ISOLATED)
+            site.routes["/blob.bin"] = lambda handler: handler.send_body(200, blob, "application/octet-stream")
+
+            with BenchApp(session, args.binary) as app:
+                app.wait_for_window(timeout=60)
+                driver.wait_ready(timeout=60, href_contains="bench.html")
+                main = driver.load
+                step = driver.run("return bench.clockStep();")
+                print(f"page clock step (performance.now): {step * 1000:.1f} us")
+
+                self.round_trips(driver)
+
+                driver.run(f"bench.openProbe({json.dumps(ORIGIN + '/probe.html')});")
+                driver.wait_ready(timeout=60, href_contains="probe.html")
+                probe = driver.load
+                driver.load = main
+
+                self.big_download(driver, main, probe, app, session, blob_digest, len(blob))
+                if app.process.poll() is not None:
+                    sys.exit(f"the program ended: {app.stderr()}")
+        if args.json:
+            with open(args.json, "w") as out:
+                json.dump(self.results, out, indent=2)
+
+    # 1. Calls answered at once, against the same-page baseline.
+    def round_trips(self, driver):
+        calls = self.args.calls
+        cases = [
+            ("path:basename", {"path": "/a/b"}, "path:basename {path:\"/a/b\"} (resolves)"),
+            ("no_such_command", {}, "no_such_command (rejects)"),
+        ]
+        print(f"\n1. invoke round trip, {calls} sequential calls each, https main window")
+        self.results["round_trips"] = {}
+        for cmd, call_args, title in cases:
+            literal = f"{json.dumps(cmd)}, {json.dumps(call_args)}"
+            driver.run(f"await bench.invokes({literal}, 50);")  # warm-up
+            bare = driver.run(f"return await bench.bareRoundTrips({literal}, 1000, 20);")
+            measured = driver.run(f"return await bench.invokes({literal}, {calls});", timeout=120)
+            ratio = measured["median"] / bare["median"]
+            print(f"  {title}: answer {json.dumps(measured['outcome'])}")
+            print(f"    invoke         median {measured['median']:.3f} ms   p95 {measured['p95']:.3f} ms"
+                  f"   mean {measured['mean']:.3f} ms   max {measured['max']:.3f} ms")
+            print(f"    bare baseline  {bare['median'] * 1000:.2f} us per call"
+                  " (Promise.resolve + JSON.stringify of the same message, median of 20 x 1000)")
+            print(f"    ratio invoke/baseline (medians): {ratio:.0f}x")
+            self.results["round_trips"][cmd] = {"invoke": measured, "bare": bare, "ratio": ratio}
+
+    # 2 and 3. A large blob saved from the page, with the probe window running alongside.
+    def big_download(self, driver, main, probe, app, session, blob_digest, size):
+        args = self.args
+        pid = app.process.pid
+
+        driver.load = probe
+        driver.run("probe.start();")
+        time.sleep(args.idle_seconds)
+        idle = probe_summary(driver.run("return await probe.stop();", timeout=60))
+        driver.load = main
+
+        loaded = driver.run("return await bench.loadBlob('/blob.bin');", timeout=120)
+        assert loaded == size, loaded
+        before = memory_kib(pid)
+
+        stringify = []
+        chars = 0
+        for _ in range(args.rounds):
+            bare = driver.run("return bench.serialiseOnly('unused.bin');", timeout=300)
+            stringify.append(bare["stringifyMs"])
+            chars = bare["chars"]
+
+        rounds = []
+        for index in range(args.rounds):
+            name = f"bench-{index}.bin"
+            driver.load = probe
+            driver.run("probe.start();")
+            driver.load = main
+            outcome = driver.run(f"return await bench.download({json.dumps(name)});", timeout=600)
+            driver.load = probe
+            samples = driver.run("return await probe.stop();", timeout=60)
+            driver.load = main
+            if not outcome["outcome"]["ok"]:
+                sys.exit(f"download_file_by_binary was refused: {outcome['outcome']['value']}")
+            path = os.path.join(session.downloads, name)
+            exact = os.path.exists(path) and os.path.getsize(path) == size and sha256(path) == blob_digest
+            if not exact:
+                sys.exit(f"{path} is missing or differs from the page's bytes: {os.listdir(session.downloads)}")
+            os.remove(path)
+            during = probe_summary(overlapping(samples, outcome["invokeStart"], outcome["invokeEnd"]))
+            rounds.append({**outcome, "during": during, "memory_after": memory_kib(pid)})
+
+        after = rounds[-1]["memory_after"]
+        whole = median([r["wholeMs"] for r in rounds])
+        bare_ms = median(stringify)
+        print(f"\n2. download_file_by_binary of {size // MIB} MiB from the page "
+              f"(message {chars / MIB:.0f} MiB of JSON text), {args.rounds} rounds, byte-exact in Downloads")
+        for index, r in enumerate(rounds):
+            print(f"  round {index + 1}: whole {r['wholeMs']:.0f} ms = Array.from {r['arrayFromMs']:.0f} ms"
+                  f" + invoke until settled {r['invokeMs']:.0f} ms")
+        print(f"  whole path (median)                          {whole:.0f} ms")
+        print(f"  bare JSON.stringify of the same args (median) {bare_ms:.0f} ms")
+        print(f"  ratio whole/bare: {whole / bare_ms:.1f}x")
+        grown = (after["VmHWM"] - before["VmHWM"]) * 1024
+        print(f"  UI process VmHWM before {before['VmHWM'] / 1024:.0f} MiB, after {after['VmHWM'] / 1024:.0f} MiB"
+              f" (VmRSS now {after['VmRSS'] / 1024:.0f} MiB): peak grew {grown / MIB:.0f} MiB"
+              f" = {grown / size:.1f} x the bytes = {grown / max(chars, 1):.2f} x the message text")
+
+        worst = max(rounds, key=lambda r: r["during"]["max"])["during"]
+        print(f"\n3. GTK main loop seen from a second window (no_such_command every 5 ms)")
+        print(f"  idle            : {idle['count']:5d} calls  median {idle['median']:.2f} ms  "
+              f"p99 {idle['p99']:.2f} ms  max {idle['max']:.2f} ms")
+        for index, r in enumerate(rounds):
+            d = r["during"]
+            print(f"  during round {index + 1}: {d['count']:5d} calls  median {d['median']:.2f} ms  "
+                  f"p99 {d['p99']:.2f} ms  max {d['max']:.2f} ms  over {FRAME_MS:.1f} ms: {d['over_frame']}"
+                  f"  (probe page's own timer late by at most {d['timer_late_max']:.1f} ms)")
+        print(f"  ratio during/idle: p99 {worst['p99'] / idle['p99']:.1f}x, max {worst['max'] / idle['max']:.1f}x"
+              " (worst round)")
+
+        self.results["download"] = {
+            "size": size, "chars": chars, "stringify_ms": stringify, "rounds": rounds,
+            "memory_before": before, "idle": idle,
+        }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", default=default_binary(), help="the selo-bench-bridge program")
+    parser.add_argument("--calls", type=int, default=500, help="sequential calls per round-trip case")
+    parser.add_argument("--size-mib", type=int, default=64, help="size of the blob the page saves")
+    parser.add_argument("--rounds", type=int, default=3, help="rounds of the large download")
+    parser.add_argument("--idle-seconds", type=float, default=2.0, help="how long the probe runs idle")
+    parser.add_argument("--json", help="also write every number to this file")
+    Bench(parser.parse_args()).run()
+
+
+if __name__ == "__main__":
+    main()
