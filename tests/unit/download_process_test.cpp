@@ -46,10 +46,7 @@ std::set<std::string> listing(const fs::path& dir) {
   return names;
 }
 
-std::string content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::content;
 
 // A forked child that runs `body` and reports its text back; the child ends with _exit, so the
 // parent's test state is never torn down twice.

@@ -15,18 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using app::DownloadTarget;
 
-std::set<std::string> listing(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    names.insert(fs::relative(entry.path(), dir).string());
-  }
-  return names;
-}
-
-std::string content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::content;
+using testsupport::listing;
 
 util::Status write(DownloadTarget& target, std::string_view text) {
   return target.write(std::as_bytes(std::span(text.data(), text.size())));

@@ -28,18 +28,8 @@ const std::string failure =
     R"(seloToast("Download failed, please check your network connection~");)";
 using Toasts = std::vector<std::string>;
 
-std::set<std::string> listing(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    names.insert(fs::relative(entry.path(), dir).string());
-  }
-  return names;
-}
-
-std::string content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::content;
+using testsupport::listing;
 
 // Downloads into a scratch folder that already holds a file and a subfolder, from a local server.
 class Download : public testing::Test {
