@@ -217,8 +217,12 @@ util::Result<bool> GtkShellWindow::is_visible() {
 }
 
 util::Result<bool> GtkShellWindow::is_fullscreen() {
-  return on_live_window(
-      [this]() -> util::Result<bool> { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+  return on_live_window([this]() -> util::Result<bool> {
+    // GDK's own record is current even when the state event has not been handled yet.
+    GdkWindow* gdk_window = gtk_widget_get_window(window_.get());
+    const GdkWindowState state = gdk_window != nullptr ? gdk_window_get_state(gdk_window) : state_;
+    return (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  });
 }
 
 util::Result<bool> GtkShellWindow::is_minimized() {
