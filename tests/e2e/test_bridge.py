@@ -46,7 +46,7 @@ class BridgeTest(unittest.TestCase):
             notifications = session.start_notification_server()
             with App(session, "bridge") as app:
                 reports = {}
-                for _ in range(4):
+                for _ in range(5):
                     report = site.next_report(timeout=60)
                     reports[report.get("phase", report["page"])] = report
 
@@ -80,12 +80,16 @@ class BridgeTest(unittest.TestCase):
                 self.assertEqual(secondary["notification"], {"ok": True, "value": None})
                 self.assertFalse(secondary["isFullscreen"]["ok"])
                 self.assertIn("not allowed on window selo-1", secondary["isFullscreen"]["value"])
-                titles = sorted(app.title(w) for w in app.wait_for_window(count=2))
-                self.assertEqual(titles, ["127.0.0.1", "Bridge"])
+                self.assertTrue(secondary["hasOpener"])
+                self.assertIn("not allowed on window selo-2", reports["secondary-2"]["isFullscreen"]["value"])
+                windows = app.wait_for_window(count=3)
+                self.assertEqual(sorted(app.title(w) for w in windows), ["127.0.0.1", "127.0.0.1", "Bridge"])
+                sizes = sorted((app.geometry(w)["width"], app.geometry(w)["height"]) for w in windows)
+                self.assertEqual(sizes, [(400, 300), (500, 350), (900, 640)])
 
-                shown = wait_for_lines(notifications, 4)
+                shown = wait_for_lines(notifications, 5)
                 self.assertEqual([(n["summary"], n["body"], n["icon"]) for n in shown],
-                                 [("Hi", "There", "")] * 3 + [("From", "secondary", "")])
+                                 [("Hi", "There", "")] * 3 + [("From", "secondary", "")] * 2)
                 self.assertEqual(app.process.poll(), None)
 
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* handler_name = "selo";
 constexpr const char* bridge_world = "selo-bridge";
+constexpr const char* endpoint_key = "selo-bridge-endpoint";
 
 // The reply end of one page call; released on the main thread.
 class PendingReply {
@@ -54,12 +55,24 @@ struct PartialMessage {
   unsigned long next_index = 0;
 };
 
-// Per web view: which window it belongs to and the parts of large messages still arriving.
+struct QueuedMessage {
+  std::string text;
+  std::shared_ptr<PendingReply> reply;
+};
+
+// Per content manager: the windows whose web views share it (a window and the popups its pages
+// opened), which of them each page's relay speaks for, and the parts of large messages still
+// arriving. Every document's relay sends a random token of its own that only the bridge's world
+// can read; the bridge learns a token's window by reading it from each view once.
 struct Endpoint {
   GtkShellApp* app;
-  std::string label;
+  std::vector<std::string> labels;
+  std::map<std::string, std::string> token_labels;
+  std::map<std::string, std::vector<QueuedMessage>> unresolved;
   std::map<std::string, PartialMessage> partial;
 };
+
+constexpr std::size_t max_known_tokens = 256;
 
 void route(GtkShellApp& app, const std::string& label, const std::string& page_url,
            std::string text, Responder responder) {
@@ -96,7 +109,8 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
 // only a few large messages open at a time, so an unfinished one cannot pile up memory.
 constexpr std::size_t max_open_messages = 4;
 
-util::Result<std::optional<std::string>> collect_part(Endpoint& endpoint, std::string text) {
+util::Result<std::optional<std::string>> collect_part(Endpoint& endpoint, const std::string& token,
+                                                      std::string text) {
   const auto header_end = text.find('\n');
   char id[32] = {};
   unsigned long index = 0;
@@ -105,12 +119,13 @@ util::Result<std::optional<std::string>> collect_part(Endpoint& endpoint, std::s
       std::sscanf(text.c_str() + 1, "%31s %lu %lu", id, &index, &count) != 3 || index >= count) {
     return util::error("Invalid message part");
   }
-  auto open = endpoint.partial.find(id);
+  const std::string key = token + " " + id;
+  auto open = endpoint.partial.find(key);
   if (open == endpoint.partial.end()) {
     if (index != 0) return util::error("Invalid message part");
     if (endpoint.partial.size() >= max_open_messages)
       endpoint.partial.erase(endpoint.partial.begin());
-    open = endpoint.partial.emplace(id, PartialMessage{}).first;
+    open = endpoint.partial.emplace(key, PartialMessage{}).first;
   }
   PartialMessage& message = open->second;
   if (index != message.next_index) {
@@ -125,38 +140,114 @@ util::Result<std::optional<std::string>> collect_part(Endpoint& endpoint, std::s
   return std::optional<std::string>(std::move(complete));
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                    gpointer data) {
-  auto& endpoint = *static_cast<Endpoint*>(data);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  if (!jsc_value_is_string(value)) {
-    pending->answer(false, "Invalid message: not a string");
-    return TRUE;
-  }
-  std::string text = take_string(jsc_value_to_string(value));
+void handle(Endpoint& endpoint, const std::string& token, const std::string& label,
+            std::string text, std::shared_ptr<PendingReply> pending) {
   if (!text.empty() && text.front() == '\x01') {
-    auto whole = collect_part(endpoint, std::move(text));
-    if (!whole) {
-      pending->answer(false, whole.error());
-      return TRUE;
-    }
-    if (!whole.value()) {
-      pending->answer(true, "null");
-      return TRUE;
-    }
+    auto whole = collect_part(endpoint, token, std::move(text));
+    if (!whole) return pending->answer(false, whole.error());
+    if (!whole.value()) return pending->answer(true, "null");
     text = std::move(*whole.value());
   }
 
-  auto window = endpoint.app->gtk_window_by_label(endpoint.label);
+  auto window = endpoint.app->gtk_window_by_label(label);
   const char* uri = window ? webkit_web_view_get_uri(window->web_view()) : nullptr;
   std::string page_url = uri != nullptr ? uri : "";
   GtkShellApp& app = *endpoint.app;
   // Parsing and the command itself run off the main thread, so that a large message does not stall
   // the window.
-  app.runtime().spawn([&app, label = endpoint.label, page_url = std::move(page_url),
-                       text = std::move(text), pending = std::move(pending)]() mutable {
+  app.runtime().spawn([&app, label, page_url = std::move(page_url), text = std::move(text),
+                       pending = std::move(pending)]() mutable {
     route(app, label, page_url, std::move(text), responder_for(std::move(pending)));
   });
+}
+
+void settle_token(Endpoint& endpoint, const std::string& token, const std::string* label) {
+  auto queued = std::move(endpoint.unresolved[token]);
+  endpoint.unresolved.erase(token);
+  if (label != nullptr) {
+    if (endpoint.token_labels.size() >= max_known_tokens) endpoint.token_labels.clear();
+    endpoint.token_labels[token] = *label;
+  }
+  for (auto& message : queued) {
+    if (label == nullptr) {
+      message.reply->answer(false, "Unknown caller");
+    } else {
+      handle(endpoint, token, *label, std::move(message.text), std::move(message.reply));
+    }
+  }
+}
+
+// Asks each web view sharing the content manager for its page's token; the one that answers with
+// `token` is the caller.
+void resolve_token(const std::shared_ptr<Endpoint>& endpoint, const std::string& token) {
+  struct Search {
+    std::weak_ptr<Endpoint> endpoint;
+    std::string token;
+    std::size_t waiting = 0;
+    bool found = false;
+  };
+  auto search = std::make_shared<Search>(Search{endpoint, token, 0, false});
+  std::vector<std::pair<std::string, std::shared_ptr<GtkShellWindow>>> views;
+  for (const std::string& label : endpoint->labels) {
+    if (auto window = endpoint->app->gtk_window_by_label(label)) views.emplace_back(label, window);
+  }
+  search->waiting = views.size();
+  if (views.empty()) return settle_token(*endpoint, token, nullptr);
+  for (auto& [label, window] : views) {
+    struct Ask {
+      std::shared_ptr<Search> search;
+      std::string label;
+    };
+    webkit_web_view_evaluate_javascript(
+        window->web_view(), "globalThis.__seloBridgeToken", -1, bridge_world, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Ask> ask(static_cast<Ask*>(data));
+          Search& state = *ask->search;
+          --state.waiting;
+          auto value = GObjectPtr<JSCValue>::adopt(
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+          auto owner = state.endpoint.lock();
+          if (!owner || state.found) return;
+          if (value && jsc_value_is_string(value.get()) &&
+              take_string(jsc_value_to_string(value.get())) == state.token) {
+            state.found = true;
+            settle_token(*owner, state.token, &ask->label);
+          } else if (state.waiting == 0) {
+            settle_token(*owner, state.token, nullptr);
+          }
+        },
+        new Ask{search, label});
+  }
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  const auto& endpoint = *static_cast<std::shared_ptr<Endpoint>*>(data);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  if (!jsc_value_is_string(value)) {
+    pending->answer(false, "Invalid message: not a string");
+    return TRUE;
+  }
+  // "<token>\n<message>", the token written by the relay of the calling page.
+  std::string text = take_string(jsc_value_to_string(value));
+  const auto token_end = text.find('\n');
+  if (token_end == std::string::npos || token_end == 0 || token_end > 64) {
+    pending->answer(false, "Invalid message: no caller");
+    return TRUE;
+  }
+  const std::string token = text.substr(0, token_end);
+  text.erase(0, token_end + 1);
+
+  if (endpoint->labels.size() == 1) {
+    handle(*endpoint, token, endpoint->labels.front(), std::move(text), std::move(pending));
+  } else if (auto known = endpoint->token_labels.find(token);
+             known != endpoint->token_labels.end()) {
+    handle(*endpoint, token, known->second, std::move(text), std::move(pending));
+  } else {
+    auto& queue = endpoint->unresolved[token];
+    queue.push_back({std::move(text), std::move(pending)});
+    if (queue.size() == 1) resolve_token(endpoint, token);
+  }
   return TRUE;
 }
 
@@ -175,16 +266,41 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, cons
 
 }  // namespace
 
+namespace {
+
+// Each content manager that speaks for an endpoint keeps a reference to it.
+void remember_endpoint(WebKitUserContentManager* manager,
+                       const std::shared_ptr<Endpoint>& endpoint) {
+  g_object_set_data_full(
+      G_OBJECT(manager), endpoint_key, new std::shared_ptr<Endpoint>(endpoint),
+      [](gpointer data) { delete static_cast<std::shared_ptr<Endpoint>*>(data); });
+}
+
+}  // namespace
+
 void Bridge::attach(WebKitUserContentManager* manager, const std::string& label) {
   add_script(manager, embedded::bridge_relay_js.view(), bridge_world);
   add_script(manager, embedded::bridge_page_js.view(), nullptr);
   add_script(manager, embedded::services_page_js.view(), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name,
                                                                          bridge_world);
-  auto* endpoint = new Endpoint{&app_, label, {}};
+  auto endpoint = std::make_shared<Endpoint>(Endpoint{&app_, {label}, {}, {}, {}});
+  remember_endpoint(manager, endpoint);
   g_signal_connect_data(
-      manager, "script-message-with-reply-received::selo", G_CALLBACK(on_message), endpoint,
-      [](gpointer data, GClosure*) { delete static_cast<Endpoint*>(data); }, GConnectFlags{});
+      manager, "script-message-with-reply-received::selo", G_CALLBACK(on_message),
+      new std::shared_ptr<Endpoint>(endpoint),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Endpoint>*>(data); },
+      GConnectFlags{});
+}
+
+void Bridge::share(WebKitUserContentManager* opener_manager, WebKitUserContentManager* own_manager,
+                   const std::string& label) {
+  auto* endpoint = static_cast<std::shared_ptr<Endpoint>*>(
+      g_object_get_data(G_OBJECT(opener_manager), endpoint_key));
+  if (endpoint == nullptr) return;
+  (*endpoint)->labels.push_back(label);
+  // Popups of this popup find the endpoint through its content manager.
+  remember_endpoint(own_manager, *endpoint);
 }
 
 }  // namespace shell::gtk

@@ -18,6 +18,11 @@ class Bridge {
   // Adds the bridge's page scripts (before any other script) and its message handler to the content
   // manager of the web view of window `label`.
   void attach(WebKitUserContentManager* manager, const std::string& label);
+  // Window `label` is a popup: its web view is related to one whose content manager is
+  // `opener_manager`, and WebKit runs related views with the opener's user content, so the popup's
+  // pages reach the native side through the opener's bridge.
+  void share(WebKitUserContentManager* opener_manager, WebKitUserContentManager* own_manager,
+             const std::string& label);
 
  private:
   GtkShellApp& app_;

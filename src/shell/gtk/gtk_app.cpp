@@ -177,7 +177,8 @@ util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec
   }
   window->attach(spec);
   if (state_store_) state_store_->restore(*window, monitors());
-  webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
+  // A popup gets its first page from WebKit, through its opener.
+  if (!spec.opener) webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
   return std::shared_ptr<Window>(window);
 }
 

@@ -29,10 +29,8 @@ struct NewWindowState {
   NewWindowHandler handler;
 };
 
-// A page asked for a new browsing window: the program's handler builds it on this view's session.
-// The new view is not made a related view of the opener: related views share one content manager,
-// so the bridge could not tell their pages apart, and a popup would act with the opener window's
-// permissions. The window loads the URL itself and WebKit is told that nothing was created.
+// A page asked for a new browsing window: the program's handler builds it as a web view related to
+// this one, which WebKit then loads and hands to the page as the window it opened.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   auto& state = *static_cast<NewWindowState*>(data);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -40,8 +38,25 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   page_request.url = webkit_uri_request_get_uri(request);
   page_request.features.opener =
       std::make_shared<WebViewOpener>(GObjectPtr<WebKitWebView>::share(view));
-  (void)state.handler(page_request);
-  return nullptr;
+  auto window = state.handler(page_request);
+  auto* gtk_window = dynamic_cast<GtkShellWindow*>(window.get());
+  if (gtk_window == nullptr) return nullptr;
+  // WebKit takes a reference of its own to what this returns.
+  return GTK_WIDGET(g_object_ref(gtk_window->web_view()));
+}
+
+// The size and position the page asked for are known once the new view is ready to be shown.
+void on_ready_to_show(WebKitWebView* view, gpointer) {
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!GTK_IS_WINDOW(toplevel)) return;
+  if (geometry.width > 0 && geometry.height > 0) {
+    gtk_window_resize(GTK_WINDOW(toplevel), geometry.width, geometry.height);
+  }
+  if (geometry.x != 0 || geometry.y != 0) {
+    gtk_window_move(GTK_WINDOW(toplevel), geometry.x, geometry.y);
+  }
 }
 
 }  // namespace
@@ -59,34 +74,43 @@ void apply_browser_arguments(WebKitWebContext* context, WebKitSettings* settings
 
 GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& spec,
                                           WebKitWebContext* context) {
-  auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  app.bridge().attach(manager.get(), spec.label);
-  for (const std::string& source : spec.init_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager.get(), script);
-    webkit_user_script_unref(script);
-  }
-
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_user_agent(settings.get(), spec.user_agent.c_str());
   webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
   apply_browser_arguments(context, settings.get(), spec.browser_arguments);
   // Pages that may open application windows may also do so outside a click (sign-in popups are
   // often opened after an awaited request).
-  if (spec.new_window_handler)
+  if (spec.new_window_handler) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
+  }
 
-  // A page-requested window shares its opener's session (cookies, storage).
-  auto* opener = dynamic_cast<WebViewOpener*>(spec.opener.get());
-  if (opener != nullptr) context = webkit_web_view_get_context(opener->view.get());
-  GtkWidget* widget =
-      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                              manager.get(), "settings", settings.get(), nullptr));
-  auto view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(widget));
+  GObjectPtr<WebKitWebView> view;
+  if (auto* opener = dynamic_cast<WebViewOpener*>(spec.opener.get())) {
+    // A popup shares its opener's session and content manager, and so its scripts and bridge.
+    view = GObjectPtr<WebKitWebView>::adopt(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener->view.get(),
+                                     "settings", settings.get(), nullptr)));
+    // WebKit runs the popup's pages with the opener's user content, whatever the popup's own
+    // content manager says.
+    app.bridge().share(webkit_web_view_get_user_content_manager(opener->view.get()),
+                       webkit_web_view_get_user_content_manager(view.get()), spec.label);
+    g_signal_connect(view.get(), "ready-to-show", G_CALLBACK(on_ready_to_show), nullptr);
+  } else {
+    auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    app.bridge().attach(manager.get(), spec.label);
+    for (const std::string& source : spec.init_scripts) {
+      WebKitUserScript* script =
+          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(manager.get(), script);
+      webkit_user_script_unref(script);
+    }
+    view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                     manager.get(), "settings", settings.get(), nullptr)));
+  }
 
-  if (!spec.drag_drop) gtk_drag_dest_unset(widget);
+  if (!spec.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view.get()));
   if (spec.new_window_handler) {
     g_signal_connect_data(
         view.get(), "create", G_CALLBACK(on_create), new NewWindowState{spec.new_window_handler},

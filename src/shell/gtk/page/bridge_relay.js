@@ -6,6 +6,11 @@
   "use strict";
   const handler = window.webkit.messageHandlers.selo;
   const PART = 1 << 20;
+  // Names this document to the native side. Only this script world can read it, so a page cannot
+  // speak for another window's page.
+  const token = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join("");
+  globalThis.__seloBridgeToken = token;
+  const send = (text) => handler.postMessage(token + "\n" + text);
 
   function answer(id, ok, value) {
     document.dispatchEvent(
@@ -14,12 +19,12 @@
 
   // Large messages travel in parts, so that no single hand-over to the native side is long.
   function post(id, text) {
-    if (text.length <= PART) return handler.postMessage(text);
+    if (text.length <= PART) return send(text);
     const count = Math.ceil(text.length / PART);
     let last;
     for (let index = 0; index < count; index++) {
       const header = "\x01" + id + " " + index + " " + count + "\n";
-      last = handler.postMessage(header + text.slice(index * PART, (index + 1) * PART));
+      last = send(header + text.slice(index * PART, (index + 1) * PART));
     }
     return last;
   }
