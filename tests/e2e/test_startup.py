@@ -29,6 +29,16 @@ class StartupTest(unittest.TestCase):
             self.assertEqual(agents, {"Mozilla/5.0 (X11; Linux x86_64) HarluneE2E/1.0"})
             self.assertTrue(os.path.isdir(os.path.join(session.env["XDG_CONFIG_HOME"], "HarluneE2E")))
 
+    def test_a_local_start_address_is_served_from_the_compiled_in_files(self):
+        with Session() as session, FixtureSite(http_port=18653) as site, App(session, "local") as app:
+            report = site.next_report(where=lambda r: r.get("page") == "local")
+            self.assertEqual(report["href"], "selo://localhost/pages/local.html")
+            self.assertTrue(report["scriptLoaded"])
+            self.assertTrue(report["hasConfig"])
+            # The program's own pages are inside the access list.
+            self.assertEqual(report["fullscreen"], {"ok": True, "value": False})
+            self.assertEqual(app.title(app.wait_for_window()[0]), "local")
+
     def test_a_configuration_that_does_not_parse_aborts_before_anything_exists(self):
         with Session(window_manager=False) as session:
             result = subprocess.run([os.path.join(BIN, "selo-e2e-broken")], env=session.env,
