@@ -3,6 +3,7 @@
 namespace shell {
 
 Runtime::Runtime(unsigned workers) {
+  std::lock_guard lock(mutex_);
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   timer_thread_ = std::thread([this] { keep_time(); });
 }
@@ -22,6 +23,7 @@ void Runtime::spawn(Task task) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
+    if (idle_ < queue_.size()) workers_.emplace_back([this] { work(); });
   }
   work_ready_.notify_one();
 }
@@ -37,7 +39,9 @@ void Runtime::spawn_after(std::chrono::milliseconds delay, Task task) {
 void Runtime::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    ++idle_;
     work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    --idle_;
     if (stopping_) return;
     Task task = std::move(queue_.front());
     queue_.pop_front();
@@ -62,6 +66,7 @@ void Runtime::keep_time() {
     }
     queue_.push_back(std::move(timers_.begin()->second));
     timers_.erase(timers_.begin());
+    if (idle_ < queue_.size()) workers_.emplace_back([this] { work(); });
     work_ready_.notify_one();
   }
 }

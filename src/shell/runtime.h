@@ -1,6 +1,7 @@
 #pragma once
-// The shared asynchronous runtime: a few worker threads for tasks, and timers that start a task
-// later without holding a thread while they wait.
+// The shared asynchronous runtime: worker threads for tasks, and timers that start a task later
+// without holding a thread while they wait. It starts with a few workers and adds one whenever a
+// task would otherwise wait behind busy ones (downloads hold a worker for as long as they run).
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,7 +17,7 @@ class Runtime {
  public:
   using Task = std::function<void()>;
 
-  explicit Runtime(unsigned workers = 4);
+  explicit Runtime(unsigned workers = 2);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -34,6 +35,7 @@ class Runtime {
   std::deque<Task> queue_;
   std::multimap<std::chrono::steady_clock::time_point, Task> timers_;
   bool stopping_ = false;
+  unsigned idle_ = 0;
   std::vector<std::thread> workers_;
   std::thread timer_thread_;
 };

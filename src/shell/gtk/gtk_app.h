@@ -62,7 +62,7 @@ class GtkShellApp : public App, public RunningApp {
 
   AppRegistrations registrations_;
   Context context_;
-  Runtime runtime_{8};
+  Runtime runtime_;
   std::unique_ptr<Bridge> bridge_;
   RunEventHandler on_run_event_;
   std::mutex windows_mutex_;
