@@ -45,7 +45,7 @@ ISOLATED = {"Cache-Control": "no-store", "Cross-Origin-Opener-Policy": "same-ori
 class BenchApp(App):
     """The harness's App, started from a given binary instead of an end-to-end test build."""
 
-    def __init__(self, session, binary):  # pylint: disable=super-init-not-called
+    def __init__(self, session, binary):
         self.session = session
         self.binary = binary
         self.stderr_path = os.path.join(session.home, "bench-stderr.log")
@@ -122,6 +122,10 @@ def machine_note():
     return f"{cpu}, {os.cpu_count()} CPUs, {total} GiB, {platform.system()} {platform.release()}"
 
 
+def load_average():
+    return " ".join(f"{value:.2f}" for value in os.getloadavg())
+
+
 class Bench:
     def __init__(self, args):
         self.args = args
@@ -134,7 +138,7 @@ class Bench:
                      f"and pass --binary or SELO_BENCH_BIN")
         blob = random.Random(7).randbytes(args.size_mib * MIB)
         blob_digest = hashlib.sha256(blob).hexdigest()
-        print(f"machine: {machine_note()}")
+        print(f"machine: {machine_note()}; load average {load_average()}")
         with Session() as session, FixtureSite(https_port=PORT) as site:
             driver = PageDriver(site)
             for page in ("bench.html", "probe.html"):
@@ -161,6 +165,7 @@ class Bench:
                 self.big_download(driver, main, probe, app, session, blob_digest, len(blob))
                 if app.process.poll() is not None:
                     sys.exit(f"the program ended: {app.stderr()}")
+        print(f"\nload average at the end: {load_average()} (other work on the machine shows as noise)")
         if args.json:
             with open(args.json, "w") as out:
                 json.dump(self.results, out, indent=2)
@@ -246,17 +251,18 @@ class Bench:
               f" (VmRSS now {after['VmRSS'] / 1024:.0f} MiB): peak grew {grown / MIB:.0f} MiB"
               f" = {grown / size:.1f} x the bytes = {grown / max(chars, 1):.2f} x the message text")
 
-        worst = max(rounds, key=lambda r: r["during"]["max"])["during"]
+        worst_p99 = max(r["during"]["p99"] for r in rounds)
+        worst_max = max(r["during"]["max"] for r in rounds)
         print(f"\n3. GTK main loop seen from a second window (no_such_command every 5 ms)")
         print(f"  idle            : {idle['count']:5d} calls  median {idle['median']:.2f} ms  "
-              f"p99 {idle['p99']:.2f} ms  max {idle['max']:.2f} ms")
+              f"p99 {idle['p99']:.2f} ms  max {idle['max']:.2f} ms  over {FRAME_MS:.1f} ms: {idle['over_frame']}"
+              f"  (probe page's own timer late by at most {idle['timer_late_max']:.1f} ms)")
         for index, r in enumerate(rounds):
             d = r["during"]
             print(f"  during round {index + 1}: {d['count']:5d} calls  median {d['median']:.2f} ms  "
                   f"p99 {d['p99']:.2f} ms  max {d['max']:.2f} ms  over {FRAME_MS:.1f} ms: {d['over_frame']}"
                   f"  (probe page's own timer late by at most {d['timer_late_max']:.1f} ms)")
-        print(f"  ratio during/idle: p99 {worst['p99'] / idle['p99']:.1f}x, max {worst['max'] / idle['max']:.1f}x"
-              " (worst round)")
+        print(f"  ratio during/idle (worst round): p99 {worst_p99 / idle['p99']:.1f}x, max {worst_max / idle['max']:.1f}x")
 
         self.results["download"] = {
             "size": size, "chars": chars, "stringify_ms": stringify, "rounds": rounds,

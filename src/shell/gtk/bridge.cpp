@@ -1,5 +1,6 @@
 #include "shell/gtk/bridge.h"
 
+#include <algorithm>
 #include <map>
 
 #include "shell/bridge_message.h"
@@ -108,6 +109,7 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
 // part is in; nothing while parts are missing, or an error for parts out of order. A page can keep
 // only a few large messages open at a time, so an unfinished one cannot pile up memory.
 constexpr std::size_t max_open_messages = 4;
+constexpr unsigned long max_reserved_parts = 256;
 
 util::Result<std::optional<std::string>> collect_part(Endpoint& endpoint, const std::string& token,
                                                       std::string text) {
@@ -126,6 +128,9 @@ util::Result<std::optional<std::string>> collect_part(Endpoint& endpoint, const 
     if (endpoint.partial.size() >= max_open_messages)
       endpoint.partial.erase(endpoint.partial.begin());
     open = endpoint.partial.emplace(key, PartialMessage{}).first;
+    // Growing the text part by part would copy it again and again on the main thread; the count
+    // comes from the page, so what is set aside for it is bounded.
+    open->second.text.reserve(std::min<unsigned long>(count, max_reserved_parts) * bridge_part_size);
   }
   PartialMessage& message = open->second;
   if (index != message.next_index) {

@@ -17,14 +17,15 @@
       new CustomEvent("selo-bridge-answer", { detail: JSON.stringify({ id, ok, value }) }));
   }
 
-  // Large messages travel in parts, so that no single hand-over to the native side is long.
-  function post(id, text) {
+  // Large messages travel in parts, one at a time: each part is handed over in a main-loop turn
+  // of its own, so the window keeps responding while tens of megabytes cross.
+  async function post(id, text) {
     if (text.length <= PART) return send(text);
     const count = Math.ceil(text.length / PART);
     let last;
     for (let index = 0; index < count; index++) {
       const header = "\x01" + id + " " + index + " " + count + "\n";
-      last = send(header + text.slice(index * PART, (index + 1) * PART));
+      last = await send(header + text.slice(index * PART, (index + 1) * PART));
     }
     return last;
   }
