@@ -157,8 +157,12 @@ class Bench:
 
                 self.round_trips(driver)
 
-                driver.run(f"bench.openProbe({json.dumps(ORIGIN + '/probe.html')});")
-                driver.wait_ready(timeout=60, href_contains="probe.html")
+                # The probe runs in a window of its own web process: a second launch opens one
+                # on the start page (popups would share the main page's web process, whose
+                # script work would then show up as main-loop delay).
+                subprocess.run([args.binary], env=session.env, check=True, timeout=60)
+                driver.wait_ready(timeout=60, href_contains="bench.html")
+                driver.navigate(ORIGIN + "/probe.html")
                 probe = driver.load
                 driver.load = main
 
