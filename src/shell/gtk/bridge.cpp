@@ -130,7 +130,8 @@ util::Result<std::optional<std::string>> collect_part(Endpoint& endpoint, const 
     open = endpoint.partial.emplace(key, PartialMessage{}).first;
     // Growing the text part by part would copy it again and again on the main thread; the count
     // comes from the page, so what is set aside for it is bounded.
-    open->second.text.reserve(std::min<unsigned long>(count, max_reserved_parts) * bridge_part_size);
+    open->second.text.reserve(std::min<unsigned long>(count, max_reserved_parts) *
+                              bridge_part_size);
   }
   PartialMessage& message = open->second;
   if (index != message.next_index) {

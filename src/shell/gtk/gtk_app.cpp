@@ -67,7 +67,6 @@ GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
                nullptr);
   system_theme_ = prefer_dark ? Theme::Dark : Theme::Light;
-  if (registrations_.notification_service) notify_init(context_.identity.product_name.c_str());
 }
 
 GtkShellApp::~GtkShellApp() = default;
@@ -191,6 +190,7 @@ util::Status GtkShellApp::notify(const Notification& notification) {
   // libnotify keeps one connection to the session bus; keep its callers in line.
   static std::mutex notify_mutex;
   std::lock_guard lock(notify_mutex);
+  if (!registrations_.notification_service) return util::error("no notification service");
   if (!notify_is_initted()) notify_init(context_.identity.product_name.c_str());
   auto shown = GObjectPtr<NotifyNotification>::adopt(notify_notification_new(
       notification.title.c_str(), notification.body.c_str(), notification.icon.c_str()));
@@ -256,24 +256,28 @@ void GtkShellApp::exit(int status) {
     post_to_main([this, status] { exit(status); });
     for (;;) pause();
   }
-  if (!exiting_) {
-    exiting_ = true;
-    emit_run_event({RunEventKind::Exit});
-    // The state file is written at the end of every run; a failure there is not worth a word.
-    if (state_store_) (void)state_store_->save(windows(), state_store_->kinds());
-  }
-  std::fflush(nullptr);
+  run_exit_steps();
   std::_Exit(status);
 }
 
-void GtkShellApp::restart() {
-  // The new process must find no listener of ours, or it would hand itself over to us.
+void GtkShellApp::run_exit_steps() {
+  if (exiting_) return;
+  exiting_ = true;
+  emit_run_event({RunEventKind::Exit});
+  // The state file is written at the end of every run; a failure there is not worth a word.
+  if (state_store_) (void)state_store_->save(windows(), state_store_->kinds());
+  // A later launch must find no listener of ours, or it would hand itself over to a process that
+  // is going away.
   instance_guard_.reset();
+  std::fflush(nullptr);
+}
+
+void GtkShellApp::restart() {
+  run_exit_steps();
   std::vector<std::string> args = own_command_line();
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  std::fflush(nullptr);
   execv("/proc/self/exe", argv.data());
   util::fatal("Failed to restart", std::strerror(errno));
 }

@@ -56,6 +56,8 @@ class GtkShellApp : public App, public RunningApp {
   util::Result<std::shared_ptr<Window>> build_on_main(WindowSpec spec);
   WebKitWebContext* web_context(const WindowSpec& spec);
   void emit_run_event(const RunEvent& event);
+  // What every end of the process does first: the exit event, the state file, the guard.
+  void run_exit_steps();
   void start_instance_guard();
   std::vector<PhysicalRect> monitors() const;
   void follow_window_state(WindowEvent& event);
