@@ -51,3 +51,25 @@ function(selo_add_program name config_dir)
   set_source_files_properties("${generated}" PROPERTIES COMPILE_OPTIONS "-Wno-overlength-strings")
   target_link_libraries(${name} PRIVATE selo_core selo_warnings)
 endfunction()
+
+# A program built with the shipped configuration folder, except for the documents (and, when the
+# folder has them, the front-end files) of OVERRIDE_DIR: test and benchmark builds. The folder is
+# staged afresh at every configure, and the override files are always copied over the shipped ones
+# (file(COPY) would skip a file whose time stamp matches, as in a fresh checkout).
+function(selo_add_program_with_config name override_dir output_dir)
+  set(staged "${CMAKE_BINARY_DIR}/staged-configs/${name}")
+  file(REMOVE_RECURSE "${staged}")
+  file(COPY "${SELO_CONFIG_DIR}/" DESTINATION "${staged}")
+  foreach(document selo.json shell.json)
+    file(COPY_FILE "${override_dir}/${document}" "${staged}/${document}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${override_dir}/${document}")
+  endforeach()
+  if(EXISTS "${override_dir}/dist")
+    file(REMOVE_RECURSE "${staged}/dist")
+    file(COPY "${override_dir}/dist" DESTINATION "${staged}")
+    file(GLOB_RECURSE frontend "${override_dir}/dist/*")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${frontend})
+  endif()
+  selo_add_program(${name} "${staged}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${output_dir}")
+endfunction()

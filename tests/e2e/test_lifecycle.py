@@ -32,6 +32,8 @@ class LifecycleTest(unittest.TestCase):
     def test_the_close_button_hides_and_a_second_launch_brings_the_window_back(self):
         with Session() as session, FixtureSite(https_port=18646), App(session, "lifecycle") as app:
             window = app.wait_for_window()[0]
+            session.run("xdotool", "windowmove", "--sync", str(window), "300", "200")
+            placed = app.geometry(window)
             close_with_button(app, window)
             self.assertTrue(eventually(lambda: not app.windows()), "the window was not hidden")
             self.assertIsNone(app.process.poll())
@@ -39,6 +41,8 @@ class LifecycleTest(unittest.TestCase):
             second = subprocess.run([app.binary, "--from-second"], env=session.env, timeout=30)
             self.assertEqual(second.returncode, 0)
             self.assertTrue(eventually(lambda: app.windows() == [window]), "the window did not come back")
+            self.assertTrue(eventually(lambda: app.geometry(window) == placed),
+                            f"came back at {app.geometry(window)}, not {placed}")
 
             # The desktop asking the running application to come forward shows a hidden window.
             close_with_button(app, window)

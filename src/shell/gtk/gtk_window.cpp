@@ -79,6 +79,11 @@ auto GtkShellWindow::on_live_window(F&& operation) -> std::invoke_result_t<F> {
 
 util::Status GtkShellWindow::show() {
   return on_live_window([this]() -> util::Status {
+    // Window managers place a window that is mapped again anew; bring it back where it was.
+    if (position_when_hidden_ && !gtk_widget_get_visible(window_.get())) {
+      gtk_window_move(gtk_window(), static_cast<int>(position_when_hidden_->x),
+                      static_cast<int>(position_when_hidden_->y));
+    }
     gtk_widget_show(window_.get());
     return {};
   });
@@ -86,6 +91,12 @@ util::Status GtkShellWindow::show() {
 
 util::Status GtkShellWindow::hide() {
   return on_live_window([this]() -> util::Status {
+    if (gtk_widget_get_visible(window_.get())) {
+      int x = 0;
+      int y = 0;
+      gtk_window_get_position(gtk_window(), &x, &y);
+      position_when_hidden_ = LogicalPosition{static_cast<double>(x), static_cast<double>(y)};
+    }
     gtk_widget_hide(window_.get());
     return {};
   });

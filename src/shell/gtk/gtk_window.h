@@ -90,6 +90,8 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   PhysicalPosition last_position_{};
   PhysicalSize last_size_{};
   std::optional<Theme> theme_;
+  // Where the frame was when the window was last hidden.
+  std::optional<LogicalPosition> position_when_hidden_;
   struct FullscreenWaiter {
     bool wanted;
     std::function<void()> done;
