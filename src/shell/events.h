@@ -24,7 +24,6 @@ using WindowEventHandler = std::function<void(App& app, WindowEvent& event)>;
 enum class RunEventKind {
   // The desktop asked the running application to come forward.
   Reopen,
-  ExitRequested,
   Exit,
 };
 

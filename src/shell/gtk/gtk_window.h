@@ -23,7 +23,7 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   GtkShellWindow(GtkShellApp& app, const WindowSpec& spec, GObjectPtr<WebKitWebView> view);
   ~GtkShellWindow() override;
 
-  // Connects the signals and shows the window when the spec asks for it. Main thread only.
+  // Connects the signals and shows the window when its WindowSpec asks for it. Main thread only.
   void attach(const WindowSpec& spec);
 
   const std::string& label() const override { return label_; }

@@ -15,12 +15,13 @@ class WebViewOpener : public OpenerContext {
   GObjectPtr<WebKitWebView> view;
 };
 
-// A web view set up from the spec: its own content manager with the bridge and the document-start
-// scripts, user agent, drag-and-drop, new-window handler, and the session it shares.
+// A web view set up from its WindowSpec: a content manager with the bridge and the document-start
+// scripts (a popup shares its opener's), user agent, drag-and-drop, new-window handler, and the
+// session it shares.
 GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& spec,
                                           WebKitWebContext* context);
 
-// Applies the spec's browser arguments that WebKitGTK has a setting for.
+// Applies the browser arguments of a WindowSpec that WebKitGTK has a setting for.
 void apply_browser_arguments(WebKitWebContext* context, WebKitSettings* settings,
                              const std::vector<std::string>& arguments);
 

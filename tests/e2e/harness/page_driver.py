@@ -10,6 +10,19 @@ import time
 _SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_driver.js")
 
 
+def _take(source, timeout, matches, failure):
+    """The next item of the queue `source` for which `matches` holds; fails with `failure` when
+    none comes within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            item = source.get(timeout=max(0.1, deadline - time.monotonic()))
+        except queue.Empty:
+            raise AssertionError(failure) from None
+        if matches(item):
+            return item
+
+
 class PageError(AssertionError):
     """The script threw in the page."""
 
@@ -50,15 +63,10 @@ class PageDriver:
 
     def wait_ready(self, timeout=30, href_contains=""):
         """Waits for the next page load (whose address contains `href_contains`) and targets it."""
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                ready = self._ready.get(timeout=max(0.1, deadline - time.monotonic()))
-            except queue.Empty:
-                raise AssertionError(f"no page containing {href_contains!r} announced itself") from None
-            if href_contains in ready["href"]:
-                self.load, self.href = ready["load"], ready["href"]
-                return ready
+        ready = _take(self._ready, timeout, lambda ready: href_contains in ready["href"],
+                      f"no page containing {href_contains!r} announced itself")
+        self.load, self.href = ready["load"], ready["href"]
+        return ready
 
     def send(self, code):
         """Sends script to the page without waiting: for script after which the page cannot answer."""
@@ -71,14 +79,8 @@ class PageDriver:
     def run(self, code, timeout=30):
         """Runs `code` as the body of an async function in the page; gives its JSON result."""
         script_id = self.send(code)
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                result = self._results.get(timeout=max(0.1, deadline - time.monotonic()))
-            except queue.Empty:
-                raise AssertionError(f"the page did not answer within {timeout} s:\n{code}") from None
-            if result["id"] == script_id:
-                break
+        result = _take(self._results, timeout, lambda result: result["id"] == script_id,
+                       f"the page did not answer within {timeout} s:\n{code}")
         if "error" in result:
             raise PageError(f"{result['error']}\nin:\n{code}")
         return result.get("value")
