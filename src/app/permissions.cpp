@@ -1,10 +1,12 @@
 #include "app/permissions.h"
 
+#include "util/main_window_label.h"
+
 namespace app {
 
 shell::AccessList page_access_list() {
   return shell::AccessList({{
-      {"selo"},
+      {util::main_window_label},
       {"https://*.*"},
       {
           "window:close",

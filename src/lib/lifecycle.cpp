@@ -4,12 +4,11 @@
 
 #include "app/window/build_window.h"
 #include "util/fatal.h"
+#include "util/main_window_label.h"
 
 namespace lib {
 
 namespace {
-
-const std::string main_label = "selo";
 
 // Leaves fullscreen first and gives the transition time to end before hiding.
 void close_task(shell::App& app, std::shared_ptr<shell::Window> window) {
@@ -30,14 +29,14 @@ void close_task(shell::App& app, std::shared_ptr<shell::Window> window) {
 
 void handle_close_requested(shell::App& app, shell::WindowEvent& event, bool hide_on_close) {
   if (event.kind != shell::WindowEventKind::CloseRequested) return;
-  if (!hide_on_close || event.window->label() != main_label) return;
+  if (!hide_on_close || event.window->label() != util::main_window_label) return;
   app.runtime().spawn([&app, window = event.window] { close_task(app, window); });
   event.prevent_close = true;
 }
 
 void handle_run_event(shell::App& app, const shell::RunEvent& event) {
   if (event.kind != shell::RunEventKind::Reopen || event.has_visible_windows) return;
-  if (auto window = app.window(main_label)) {
+  if (auto window = app.window(util::main_window_label)) {
     (void)window->show();
     (void)window->set_focus();
   }
@@ -49,7 +48,7 @@ void handle_second_instance(shell::App& app, const std::vector<std::string>&, co
     app::open_new_window(app);
     return;
   }
-  if (auto window = app.window(main_label)) {
+  if (auto window = app.window(util::main_window_label)) {
     (void)window->unminimize();
     (void)window->show();
     (void)window->set_focus();

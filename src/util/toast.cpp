@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "util/main_window_label.h"
 #include "util/utf8.h"
 
 namespace util {
@@ -46,7 +47,7 @@ std::string quoted(std::string_view message) {
 }  // namespace
 
 void show_toast(shell::App& app, std::string_view message) {
-  const auto window = app.window(std::string(main_window_label));
+  const auto window = app.window(main_window_label);
   if (!window) return;
   // A page that is gone or not ready simply shows no toast; the download goes on regardless.
   (void)window->evaluate_script("seloToast(" + quoted(message) + ");");

@@ -7,8 +7,6 @@
 namespace util {
 
 // Toasts always appear in the main window, whichever window asked for the work behind them.
-inline constexpr std::string_view main_window_label = "selo";
-
 // Queues seloToast("message"); into the main window's page, the message as a string literal that
 // nothing in it can end early. Does nothing when the main window is missing or refuses the script.
 void show_toast(shell::App& app, std::string_view message);

@@ -9,6 +9,7 @@
 #include "shell/http_client.h"
 #include "shell/url.h"
 #include "util/download_message.h"
+#include "util/main_window_label.h"
 #include "util/toast.h"
 
 namespace app {
@@ -24,7 +25,7 @@ void toast(shell::App& app, DownloadMessageKind kind, const std::optional<std::s
 // Runs the download between the start toast and the success or failure toast.
 template <class Work>
 util::Status with_toasts(shell::App& app, const std::optional<std::string>& language, Work work) {
-  if (!app.window(std::string(util::main_window_label))) return util::error("Window not found");
+  if (!app.window(util::main_window_label)) return util::error("Window not found");
   toast(app, DownloadMessageKind::Start, language);
   util::Status status = work();
   toast(app, status ? DownloadMessageKind::Success : DownloadMessageKind::Failure, language);

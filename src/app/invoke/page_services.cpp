@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/invoke/commands.h"
+#include "util/main_window_label.h"
 
 namespace app {
 
@@ -14,13 +15,13 @@ util::Status send_notification(shell::App& app, const NotificationParams& params
 }
 
 void update_theme_mode(shell::App& app, const std::string& mode) {
-  if (auto window = app.window("selo")) {
+  if (auto window = app.window(util::main_window_label)) {
     (void)window->set_theme(mode == "dark" ? shell::Theme::Dark : shell::Theme::Light);
   }
 }
 
 void clear_cache_and_restart(shell::App& app, std::function<void(util::Status)> on_failure) {
-  auto window = app.window("selo");
+  auto window = app.window(util::main_window_label);
   if (!window) return on_failure(util::error("Main window not found"));
   window->clear_browsing_data([&app, on_failure = std::move(on_failure)](util::Status cleared) {
     if (cleared) app.restart();

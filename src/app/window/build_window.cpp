@@ -8,6 +8,7 @@
 #include "shell/url.h"
 #include "util/data_dir.h"
 #include "util/fatal.h"
+#include "util/main_window_label.h"
 
 namespace app {
 
@@ -47,7 +48,7 @@ std::vector<std::string> browser_arguments(const WindowConfig& c) {
 
 std::shared_ptr<shell::Window> create_main_window(shell::App& app, const SeloConfig& selo,
                                                   const ShellConfig& shell) {
-  auto window = build_start_window(app, selo, shell, "selo");
+  auto window = build_start_window(app, selo, shell, util::main_window_label);
   if (!window) util::fatal("Failed to build window", window.error());
   return std::move(window).value();
 }
