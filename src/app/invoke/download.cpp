@@ -74,10 +74,15 @@ std::string failure_text(const shell::HttpFailure& failure) {
   return failure.text;
 }
 
-util::Status fetch(shell::App& app, const DownloadFileParams& params) {
+// Where a file of that name goes in the user's Downloads folder.
+util::Result<OutputPath> downloads_path(shell::App& app, const std::string& filename) {
   auto folder = app.download_dir();
   if (!folder) return util::error("Failed to get download dir: " + folder.error());
-  auto path = output_path(*folder, params.filename);
+  return output_path(*folder, filename);
+}
+
+util::Status fetch(shell::App& app, const DownloadFileParams& params) {
+  auto path = downloads_path(app, params.filename);
   if (!path) return util::error(path.error());
   // A client of its own per download: no connection, cookie or setting is shared.
   auto client = shell::make_http_client();
@@ -96,9 +101,7 @@ util::Status fetch(shell::App& app, const DownloadFileParams& params) {
 }
 
 util::Status save_bytes(shell::App& app, const BinaryDownloadParams& params) {
-  auto folder = app.download_dir();
-  if (!folder) return util::error("Failed to get download dir: " + folder.error());
-  auto path = output_path(*folder, params.filename);
+  auto path = downloads_path(app, params.filename);
   if (!path) return util::error(path.error());
   auto target = DownloadTarget::create(*path);
   if (!target) return util::error(target.error());
