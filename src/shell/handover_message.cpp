@@ -22,15 +22,19 @@ std::optional<Handover> decode_handover(std::string_view message) {
   const auto separator = message.find(kSeparator);
   if (separator == std::string_view::npos) return std::nullopt;
   Handover handover{.args = {}, .cwd = std::string(message.substr(0, separator))};
-  std::string_view rest = message.substr(separator + kSeparator.size());
-  if (rest.empty()) return handover;
-  for (;;) {
-    const auto end = rest.find('\0');
-    handover.args.emplace_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
+  handover.args = split_at_zero_bytes(message.substr(separator + kSeparator.size()));
   return handover;
+}
+
+std::vector<std::string> split_at_zero_bytes(std::string_view text) {
+  std::vector<std::string> parts;
+  if (text.empty()) return parts;
+  for (;;) {
+    const auto end = text.find('\0');
+    parts.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) return parts;
+    text.remove_prefix(end + 1);
+  }
 }
 
 }  // namespace shell

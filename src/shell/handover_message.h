@@ -17,6 +17,8 @@ struct Handover {
 };
 
 std::string encode_handover(const Handover& handover);
+// "a\0b" gives {"a", "b"}; the empty text gives nothing.
+std::vector<std::string> split_at_zero_bytes(std::string_view text);
 // Splits at the first two zero bytes; nothing when there are none. An empty argument part gives
 // no arguments.
 std::optional<Handover> decode_handover(std::string_view message);

@@ -39,15 +39,10 @@ std::string resolve_start(const std::string& start) {
 
 std::vector<std::string> own_command_line() {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (size_t start = 0; start < all.size();) {
-    const size_t end = all.find('\0', start);
-    args.push_back(all.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return args;
+  std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Every argument ends with a zero byte there.
+  if (!all.empty() && all.back() == '\0') all.pop_back();
+  return split_at_zero_bytes(all);
 }
 
 }  // namespace
