@@ -290,6 +290,7 @@ class InstallTest(unittest.TestCase):
                 self.assertEqual(wm_class(session, windows[0]), (IDENTIFIER, IDENTIFIER))
             finally:
                 os.kill(pid, signal.SIGTERM)
+                eventually(lambda: not os.path.exists(f"/proc/{pid}"), timeout=15)
 
     def test_secondary_windows_carry_the_class_of_the_main_one(self):
         # A test build with several windows: its class is its own identifier.
