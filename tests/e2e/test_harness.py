@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-from harness.desktop import focused_window, open_other_window, send_keys
+from harness.desktop import focused_window, hold_keys, open_other_window, send_keys
 from harness.session import GI_PYTHON, Session
 from harness.wait import wait_for
 
@@ -62,6 +62,8 @@ class HarnessTest(unittest.TestCase):
             self.assertEqual(opened.returncode, 0, opened.stderr)
         self.assertEqual([entry["url"] for entry in self.session.opened_urls.wait_for_count(3)],
                          ["https://example.invalid/x", "mailto:nobody@example.org", "tel:+123"])
+        self.assertEqual(self.session.opened_urls.wait_for_entry(lambda entry: entry["url"].startswith("tel:")),
+                         {"url": "tel:+123"})
 
     def test_the_clipboard_is_set_and_read_from_outside(self):
         self.assertIsNone(self.session.read_clipboard())
@@ -85,11 +87,12 @@ class HarnessTest(unittest.TestCase):
         self.session.run("xdotool", "windowactivate", "--sync", window)
 
         send_keys(self.session, "ctrl+shift+k")
+        hold_keys(self.session, "ctrl+shift+k", 0.2)
         # With shift held, xev names the key by its upper-case keysym.
         k_events = lambda text: [block.split()[0] + (" with ctrl+shift" if "state 0x5," in block else "")
                                  for block in text.split("\n\n") if "(keysym 0x4b, K)" in block]
-        seen = wait_for("the press and release of k", lambda: k_events(read()), lambda k: len(k) >= 2)
-        self.assertEqual(seen, ["KeyPress with ctrl+shift", "KeyRelease with ctrl+shift"])
+        seen = wait_for("two presses and releases of k", lambda: k_events(read()), lambda k: len(k) >= 4)
+        self.assertEqual(seen, ["KeyPress with ctrl+shift", "KeyRelease with ctrl+shift"] * 2)
 
         other = open_other_window(self.session)
         self.assertEqual(focused_window(self.session), other)
@@ -104,8 +107,7 @@ class HarnessTest(unittest.TestCase):
         self.assertEqual(item.path, "/StatusNotifierItem")
         self.assertEqual(item.properties()["Id"], "stand-in-item")
         item.activate(3, 4)
-        self.assertEqual([(e["label"] if "label" in e else e["properties"].get("label"))
-                          for e in item.menu_entries()], ["_Show"])
+        self.assertEqual([entry["properties"]["label"] for entry in item.menu_entries()], ["_Show"])
         item.click_menu_entry("Show")
         with open(log) as f:
             calls = [json.loads(line) for line in f]

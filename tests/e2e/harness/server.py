@@ -83,7 +83,7 @@ class FixtureSite:
     def __init__(self, http_port=HTTP_PORT, https_port=HTTPS_PORT):
         self.requests = queue.Queue()
         self.routes = {}
-        # Path -> function(handler, body) for POST requests other than /report.
+        # Path -> function(handler, body) for POST requests.
         self.post_routes = {}
         self.servers = []
         self.directory = tempfile.mkdtemp(prefix="selo-e2e-site-")
