@@ -6,7 +6,8 @@ overrides laid over it, and "{name}" in its texts replaced by the configuration'
 
 Both documents hold {"selo": {...}, "shell": {...}}. An override object is laid over the base
 object key by key (keys the base lacks come last), a null removes the key, the items of an array
-of objects are laid over the base's items one by one, and any other value replaces the base's."""
+of objects are laid over the base's items one by one (the result has as many items as the
+override), and any other value replaces the base's."""
 import json
 import os
 import sys
