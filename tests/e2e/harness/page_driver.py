@@ -73,7 +73,7 @@ class PageDriver:
     def wait_ready(self, timeout=30, href_contains=""):
         """Waits for the oldest page load not waited for yet whose address contains
         `href_contains`, and targets it. Gives {"load", "href"}, which `use` takes."""
-        ready = wait_for(f"a page load containing {href_contains!r} (announced: see last seen)",
+        ready = wait_for(f"a page load containing {href_contains!r} not waited for yet (last seen: every load)",
                          lambda: self._take(href_contains) or self.pages(),
                          lambda found: isinstance(found, dict), timeout)
         return self.use(ready)
