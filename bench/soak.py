@@ -192,7 +192,7 @@ def main():
     parser.add_argument("--in-flight", type=int, default=16, help="calls outstanding at a time")
     parser.add_argument("--download-every", type=int, default=10, help="every n-th call downloads (0: none)")
     parser.add_argument("--stall-seconds", type=float, default=30, help="no call settling this long ends the run")
-    parser.add_argument("--settle-seconds", type=float, default=5, help="idle time before and after the run")
+    parser.add_argument("--settle-seconds", type=float, default=8, help="idle time before and after the run")
     parser.add_argument("--json", help="also write every figure to this file")
     sys.exit(Soak(parser.parse_args()).run())
 
