@@ -243,8 +243,9 @@ function loadPageScript(fileName, { embedded = {}, ...globals } = {}) {
 
 // Loads page_events.js into a page with the given globals and runs its
 // DOMContentLoaded set-up, after beforeReady has played the site's own scripts.
-function loadReadyPage({ refuseCommands = false, beforeReady = () => {}, ...globals } = {}) {
-  const document = fakeDocument();
+function loadReadyPage({
+  refuseCommands = false, beforeReady = () => {}, document = fakeDocument(), ...globals
+} = {}) {
   const shell = fakeShell({ refuse: refuseCommands });
   const page = loadPageScript('page_events.js', {
     document,
