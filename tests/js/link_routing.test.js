@@ -168,6 +168,8 @@ test('window.open keeps sign-in popups and blank popups, opens outside links out
     [['https://example.net/x'], 'null', [], ['https://example.net/x']],
     [['https://docs.example.com/a', 'help', 'width=10'], 'window', [['https://docs.example.com/a', 'help', 'width=10']], []],
     [['apply?id=3'], 'window', [['https://app.example.com/jobs/apply?id=3', undefined, undefined]], []],
+    [['//example.net/x'], 'null', [], ['https://example.net/x']],
+    [['/jobs/2?x#y'], 'window', [['https://app.example.com/jobs/2?x#y', undefined, undefined]], []],
     [['https://idp.example.net/start', 'oauth2', 'width=500'], 'window', [['https://idp.example.net/start', 'oauth2', 'width=500']], []],
     [['https://accounts.google.com/signin'], 'window', [['https://accounts.google.com/signin']], []],
     [[], 'window', [[]], []],
