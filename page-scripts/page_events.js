@@ -268,6 +268,11 @@
     return link.download || getFilenameFromUrl(url);
   }
 
+  // A bare download attribute asks for a download too, under a name of our making.
+  function hasDownloadAttribute(link) {
+    return Boolean(link.download) || (typeof link.hasAttribute === 'function' && link.hasAttribute('download'));
+  }
+
   function isDownloadRequired(url, link, event) {
     return Boolean(link.download) || event.metaKey || event.ctrlKey || isDownloadableFile(url);
   }
@@ -618,9 +623,9 @@
       const url = link.href;
       const target = typeof link.target === 'string' ? link.target : '';
       if (isScriptUrl(url)) return;
-      if (link.download && isSpecialDownload(url)) {
+      if (isSpecialDownload(url) && hasDownloadAttribute(link)) {
         cancelClick(event);
-        downloadSpecialUrl(url, link.download);
+        downloadSpecialUrl(url, downloadNameOf(link, url));
         return;
       }
       // 4: sign-in links stay in the application.

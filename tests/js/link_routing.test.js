@@ -30,8 +30,9 @@ function routedPage({ pageUrl = 'https://app.example.com/jobs', config = {}, ope
   return { ...ready, opens, location };
 }
 
-function clickLink(document, href, { target = '', download = '', ...modifiers } = {}) {
+function clickLink(document, href, { target = '', download = '', hasAttribute, ...modifiers } = {}) {
   const link = Object.assign(new FakeAnchor(), { href, target, download, isConnected: true });
+  if (hasAttribute) link.hasAttribute = hasAttribute;
   return document.fire('click', fakeEvent({ target: { closest: (selector) => (selector === 'a' ? link : null) }, ...modifiers }));
 }
 
@@ -85,6 +86,7 @@ test('link clicks are routed by target, host and settings', () => {
     ['https://example.net/report.pdf', { target: '_blank' }, {}, 'browser https://example.net/report.pdf'],
     ['data:text/plain;base64,aGk=', { download: 'hi.txt' }, {}, 'download download_file_by_binary'],
     ['data:text/plain;base64,aGk=', { download: 'hi.txt', target: '_blank' }, {}, 'download download_file_by_binary'],
+    ['data:text/plain;base64,aGk=', { hasAttribute: (name) => name === 'download' }, {}, 'download download_file_by_binary'],
     ['blob:https://app.example.com/1', {}, {}, 'prevented'],
     ['data:text/html,hi', { target: '_blank' }, {}, 'prevented'],
   ];
