@@ -72,7 +72,9 @@ void run_clear_cache_and_restart(shell::App& app, shell::PageCall& call) {
   clear_cache_and_restart(app, [responder](util::Status status) { settle(*responder, status); });
 }
 
-enum class Runs { AtOnce, AsTask };
+// Where a command's body runs: on the thread the call arrived on (it answers without waiting), or
+// as a runtime task (it waits for the network, the disk or the main thread).
+enum class Runs { OnArrival, AsTask };
 
 struct Command {
   std::string_view name;
@@ -83,9 +85,9 @@ struct Command {
 constexpr std::array commands{
     Command{"download_file", Runs::AsTask, run_download_file},
     Command{"download_file_by_binary", Runs::AsTask, run_download_file_by_binary},
-    Command{"send_notification", Runs::AtOnce, run_send_notification},
+    Command{"send_notification", Runs::OnArrival, run_send_notification},
     Command{"update_theme_mode", Runs::AsTask, run_update_theme_mode},
-    Command{"clear_cache_and_restart", Runs::AtOnce, run_clear_cache_and_restart},
+    Command{"clear_cache_and_restart", Runs::OnArrival, run_clear_cache_and_restart},
 };
 
 }  // namespace
@@ -93,7 +95,7 @@ constexpr std::array commands{
 bool dispatch_page_call(shell::App& app, shell::PageCall& call) {
   for (const Command& command : commands) {
     if (command.name != call.command) continue;
-    if (command.runs == Runs::AtOnce) {
+    if (command.runs == Runs::OnArrival) {
       command.run(app, call);
     } else {
       auto moved = std::make_shared<shell::PageCall>(std::move(call));
