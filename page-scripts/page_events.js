@@ -589,7 +589,6 @@
     function isInternalUrl(url) {
       if (internalUrlPattern && url.length <= MAX_PATTERN_INPUT_LENGTH) {
         try {
-          internalUrlPattern.lastIndex = 0;
           return internalUrlPattern.test(url);
         } catch (error) {
           console.error('[Selo] Error testing internal_url_regex:', error);
