@@ -83,7 +83,7 @@ class BridgeTest(unittest.TestCase):
                 self.assertTrue(secondary["hasOpener"])
                 self.assertIn("not allowed on window selo-2", reports["secondary-2"]["isFullscreen"]["value"])
                 windows = app.wait_for_window(count=3)
-                self.assertEqual(sorted(app.title(w) for w in windows), ["127.0.0.1", "127.0.0.1", "Bridge"])
+                self.assertEqual(sorted(app.title(w) for w in windows), ["Bridge", "localhost", "localhost"])
                 sizes = sorted((app.geometry(w)["width"], app.geometry(w)["height"]) for w in windows)
                 self.assertEqual(sizes, [(400, 300), (500, 350), (900, 640)])
 
