@@ -228,3 +228,33 @@ test('a routing failure never reaches the page', () => {
   assert.equal(event.defaultPrevented, true);
   assert.equal(routed.page.console.errors[0][0], '[Selo] Page event handling failed:');
 });
+
+// The table the build makes from Debian's list, when a build has made it (./scripts/test builds
+// before it runs these tests).
+const BUILT_TABLE = require('node:path').join(__dirname, '..', '..', 'build-tests', 'generated', 'public_suffixes.txt');
+
+test('with the table built from the public suffix list, registrable domains decide', (t) => {
+  const fs = require('node:fs');
+  if (!fs.existsSync(BUILT_TABLE)) {
+    t.skip(`no ${BUILT_TABLE}: build the program first`);
+    return;
+  }
+  const table = fs.readFileSync(BUILT_TABLE, 'utf8');
+  const cases = [
+    ['https://shop.example.co.uk/', 'https://example.co.uk/', true],
+    ['https://shop.example.co.uk/', 'https://other.co.uk/', false],
+    ['https://jobs.example.com.au/', 'https://rival.com.au/', false],
+    ['https://jobs.example.com.au/', 'https://m.jobs.example.com.au/', true],
+    ['https://me.github.io/', 'https://you.github.io/', false],
+    ['https://a.example.com/', 'https://b.example.com/', true],
+    ['https://x.city.kawasaki.jp/', 'https://y.city.kawasaki.jp/', true],
+    ['https://a.shop.kawasaki.jp/', 'https://b.shop.kawasaki.jp/', false],
+    ['https://www.example.xn--j6w193g/', 'https://jobs.example.xn--j6w193g/', true],
+    ['https://a.xn--gmqw5a.xn--j6w193g/', 'https://b.xn--gmqw5a.xn--j6w193g/', false],
+  ];
+  for (const [pageUrl, href, internal] of cases) {
+    const { document, shell } = loadReadyPage({ location: new URL(pageUrl), embedded: { public_suffixes: table } });
+    clickLink(document, href);
+    assert.equal(shell.opened.length === 0, internal, `${href} on ${pageUrl}`);
+  }
+});
