@@ -301,6 +301,15 @@ class LinkRoutingTest(unittest.TestCase):
         self.session.run("xdotool", "key", "Escape")
         self.page.wait_until("document.getElementById('selo-context-menu').style.display === 'none'")
 
+        # With the system's scheme dark, the menu is dark on this light page.
+        self.page.run("await window.__SHELL__.invoke('update_theme_mode', { mode: 'dark' });")
+        self.page.wait_until("matchMedia('(prefers-color-scheme: dark)').matches")
+        x, y, _, _ = self.screen_point("#photo")
+        self.right_click(x, y)
+        self.page.wait_until("document.getElementById('selo-context-menu').style.display === 'block'")
+        self.assertEqual(self.menu()["background"], "rgb(45, 45, 45)")
+        self.session.run("xdotool", "key", "Escape")
+
         # Plain text keeps the web view's own menu: ours stays hidden.
         x, y, _, _ = self.screen_point("#text")
         self.right_click(x, y)
