@@ -1,25 +1,22 @@
 """Link routing, window.open, the context menu, the notification override, the site style sheets and
-theme synchronisation in the real web view. What the desktop is asked to open is recorded by a
-stand-in default handler for http, https, mailto and tel."""
+theme synchronisation in the real web view. What the desktop is asked to open is what the session's
+stand-in URL handler records."""
 import base64
 import json
 import os
-import re
 import time
 import unittest
 import urllib.parse
 
-from harness.app import App
+from harness.app import App, program
 from harness.page_driver import PageDriver
-from harness.server import FixtureSite
+from harness.server import HTTP, HTTP_PORT, HTTPS, FixtureSite
 from harness.session import Session
 
-HTTPS_PORT = 18660
-HTTP_PORT = 18661
-SITE = f"https://127.0.0.1:{HTTPS_PORT}"
+SITE = HTTPS
 PAGE = f"{SITE}/routing.html"
 # The same host on another port, and another host (localhost) that reaches the same fixture.
-SAME_HOST = f"http://127.0.0.1:{HTTP_PORT}"
+SAME_HOST = HTTP
 OTHER_HOST = f"http://localhost:{HTTP_PORT}"
 # A 1x1 PNG image.
 PNG = base64.b64decode(
@@ -39,56 +36,26 @@ def page_with(config=None, platform=None):
     return PAGE + ("?" + urllib.parse.urlencode(query) if query else "")
 
 
-def install_url_handler(session):
-    """Makes a stand-in the session's default handler of http, https, mailto and tel URLs: a
-    .desktop file whose command appends the URL it is given to a file. Gives that file's path."""
-    log = os.path.join(session.home, "opened.txt")
-    script = os.path.join(session.home, "record-url.sh")
-    with open(script, "w") as f:
-        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{log}'\n")
-    os.chmod(script, 0o755)
-    schemes = ("http", "https", "mailto", "tel")
-    applications = os.path.join(session.env["XDG_DATA_HOME"], "applications")
-    os.makedirs(applications, exist_ok=True)
-    with open(os.path.join(applications, "stand-in-browser.desktop"), "w") as f:
-        f.write("[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
-                f"Exec={script} %u\nMimeType={''.join(f'x-scheme-handler/{s};' for s in schemes)}\n")
-    with open(os.path.join(session.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\n")
-        f.writelines(f"x-scheme-handler/{s}=stand-in-browser.desktop\n" for s in schemes)
-    return log
-
-
 class LinkRoutingTest(unittest.TestCase):
     def setUp(self):
         self.session = self.enterContext(Session())
-        self.opened_log = install_url_handler(self.session)
-        self.site = self.enterContext(FixtureSite(http_port=HTTP_PORT, https_port=HTTPS_PORT))
+        self.site = self.enterContext(FixtureSite())
         self.page = PageDriver(self.site)
         for path in ("/landing.html", "/login", "/photo.png"):
             body, kind = (PNG, "image/png") if path.endswith(".png") else (LANDING, "text/html")
             self.site.routes[path] = lambda handler, body=body, kind=kind: handler.send_body(200, body, kind)
         self.site.routes["/files/report.pdf"] = lambda handler: handler.send_body(200, REPORT, "application/pdf")
-        self.app = self.enterContext(App(self.session, "routing"))
+        self.app = self.enterContext(App(self.session, program("routing")))
         self.window = self.app.wait_for_window()[0]
         self.page.wait_ready(href_contains=PAGE)
 
     # --- helpers -------------------------------------------------------------------------------
 
     def opened(self):
-        try:
-            with open(self.opened_log) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
+        return [entry["url"] for entry in self.session.opened_urls.entries()]
 
     def wait_opened(self, count, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if len(self.opened()) >= count:
-                return self.opened()
-            time.sleep(0.1)
-        raise AssertionError(f"the desktop was asked to open {self.opened()}, expected {count} URLs")
+        return [entry["url"] for entry in self.session.opened_urls.wait_for_count(count, timeout)]
 
     def wait_for_download(self, name, content, timeout=30):
         deadline = time.monotonic() + timeout
@@ -321,20 +288,14 @@ class LinkRoutingTest(unittest.TestCase):
     # --- notifications -------------------------------------------------------------------------
 
     def test_web_notifications_reach_the_desktop_and_permission_reads_granted(self):
-        log = self.session.start_notification_server()
+        notifications = self.session.start_notification_server()
         result = self.page.run("""
             new Notification('Hi', { body: 'There', icon: '/i.png' });
             Notification('Without new');
             Notification('x'.repeat(100 * 1024), { icon: 'javascript:alert(1)' });
             return { permission: Notification.permission, requested: await Notification.requestPermission() };""")
         self.assertEqual(result, {"permission": "granted", "requested": "granted"})
-        deadline = time.monotonic() + 20
-        seen = []
-        while len(seen) < 3 and time.monotonic() < deadline:
-            if os.path.exists(log):
-                with open(log) as f:
-                    seen = [json.loads(line) for line in f]
-            time.sleep(0.1)
+        seen = notifications.wait_for_count(3)
         self.assertEqual(sorted((n["summary"][:20], n["body"]) for n in seen),
                          sorted([("Hi", "There"), ("Without new", ""), ("x" * 20, "")]))
         self.no_page_errors()
