@@ -24,7 +24,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 
-from bridge_bench import ISOLATED, BenchApp, default_binary, load_average, median  # noqa: E402
+from bridge_bench import ISOLATED, default_binary, load_average, median  # noqa: E402
+from harness.app import App  # noqa: E402
 from harness.page_driver import PageDriver  # noqa: E402
 from harness.server import FixtureSite  # noqa: E402
 from harness.session import Session  # noqa: E402
@@ -84,7 +85,7 @@ def main():
         site.routes[f"/{args.start}"] = lambda handler: handler.send_body(200, top, "text/html", ISOLATED)
         site.routes["/frame.html"] = lambda handler: handler.send_body(200, framed, "text/html", ISOLATED)
         page = PageDriver(site)
-        with BenchApp(session, args.binary) as app:
+        with App(session, args.binary) as app:
             page.wait_ready(timeout=60)
             for round_ in range(args.rounds):
                 if round_ > 0:
