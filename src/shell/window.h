@@ -50,6 +50,11 @@ class Window {
   virtual util::Result<PhysicalPosition> outer_position() = 0;
   virtual util::Result<std::string> url() = 0;
 
+  // Reads the clipboard's text natively and types it into the page at the caret, without its
+  // formatting, as the page's own editing would. The page itself never gets to read the clipboard
+  // this way. An empty clipboard or one without text leaves the page unchanged.
+  virtual util::Status paste_as_plain_text() = 0;
+
   // Queues the script into the page; its result is not waited for.
   virtual util::Status evaluate_script(std::string script) = 0;
   // Removes every kind of stored site data of the web view's session.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "shell/external_url.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/local_scheme.h"
@@ -45,10 +46,21 @@ std::vector<std::string> own_command_line() {
   return split_at_zero_bytes(all);
 }
 
+// GDBus ends the process when the shared session bus connection closes (the bus drops a client
+// that sends too much, or the bus itself goes away). Notifications and desktop activation then stop
+// working; the windows and the pages must not.
+void outlive_the_session_bus() {
+  ErrorSlot error;
+  auto bus =
+      GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (bus) g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+}
+
 }  // namespace
 
 GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
     : registrations_(std::move(registrations)), context_(std::move(context)) {
+  outlive_the_session_bus();
   start_instance_guard();
   if (registrations_.window_state_kinds) {
     auto dir = app_data_dir();
@@ -187,19 +199,30 @@ util::Status GtkShellApp::notify(const Notification& notification) {
   std::lock_guard lock(notify_mutex);
   if (!registrations_.notification_service) return util::error("no notification service");
   if (!notify_is_initted()) notify_init(context_.identity.product_name.c_str());
-  auto shown = GObjectPtr<NotifyNotification>::adopt(notify_notification_new(
-      notification.title.c_str(), notification.body.c_str(), notification.icon.c_str()));
+  const Notification bounded = within_limits(notification);
+  auto shown = GObjectPtr<NotifyNotification>::adopt(
+      notify_notification_new(bounded.title.c_str(), bounded.body.c_str(), bounded.icon.c_str()));
   ErrorSlot error;
   if (!notify_notification_show(shown.get(), error.out())) return util::error(error.message());
   return {};
 }
 
 util::Status GtkShellApp::open_external(const std::string& url) {
+  // Every way out of the program passes here: the page bridge, its link handlers and the menu.
+  if (auto allowed = check_external_url(url); !allowed) return allowed;
   return call_on_main([&url]() -> util::Status {
     ErrorSlot error;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out())) {
       return util::error(error.message());
     }
+    return {};
+  });
+}
+
+util::Status GtkShellApp::copy_to_clipboard(const std::string& text) {
+  return call_on_main([&text]() -> util::Status {
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(),
+                           static_cast<gint>(text.size()));
     return {};
   });
 }

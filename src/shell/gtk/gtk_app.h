@@ -33,6 +33,7 @@ class GtkShellApp : public App, public RunningApp {
   Runtime& runtime() override { return runtime_; }
   util::Status notify(const Notification& notification) override;
   util::Status open_external(const std::string& url) override;
+  util::Status copy_to_clipboard(const std::string& text) override;
   util::Result<std::filesystem::path> download_dir() override;
   util::Result<std::filesystem::path> config_dir() override;
   util::Result<std::filesystem::path> app_data_dir() override;

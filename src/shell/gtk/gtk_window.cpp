@@ -289,6 +289,28 @@ util::Result<std::string> GtkShellWindow::url() {
   });
 }
 
+util::Status GtkShellWindow::paste_as_plain_text() {
+  return on_live_window([this]() -> util::Status {
+    GtkClipboard* clipboard =
+        gtk_widget_get_clipboard(GTK_WIDGET(view_.get()), GDK_SELECTION_CLIPBOARD);
+    // The clipboard's owner answers later; the window may be gone by then.
+    gtk_clipboard_request_text(
+        clipboard,
+        [](GtkClipboard*, const gchar* text, gpointer data) {
+          std::unique_ptr<std::weak_ptr<GtkShellWindow>> weak(
+              static_cast<std::weak_ptr<GtkShellWindow>*>(data));
+          const auto self = weak->lock();
+          if (!self || self->destroyed_ || text == nullptr || *text == '\0') return;
+          // The editor's own text insertion, in the focused frame at its caret: no script of the
+          // page runs in between or sees more than the input events of typing.
+          webkit_web_view_execute_editing_command_with_argument(self->view_.get(), "InsertText",
+                                                                text);
+        },
+        new std::weak_ptr<GtkShellWindow>(weak_from_this()));
+    return {};
+  });
+}
+
 util::Status GtkShellWindow::evaluate_script(std::string script) {
   auto self = shared_from_this();
   if (destroyed_) return gone();

@@ -57,6 +57,7 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   util::Result<PhysicalPosition> outer_position() override;
   util::Result<std::string> url() override;
 
+  util::Status paste_as_plain_text() override;
   util::Status evaluate_script(std::string script) override;
   void clear_browsing_data(std::function<void(util::Status)> done) override;
 
