@@ -74,7 +74,9 @@ void run_clear_cache_and_restart(shell::App& app, shell::PageCall& call) {
   clear_cache_and_restart(app, [responder](util::Status status) { settle(*responder, status); });
 }
 
-enum class Runs { AtOnce, AsTask };
+// Where a command's body runs: on the thread the call arrived on (it answers without waiting), or
+// as a runtime task (it waits for the network, the disk or the main thread).
+enum class Runs { OnArrival, AsTask };
 
 // The page scripts call their commands from every page of every window. Wiping the site's data is
 // for the site alone: a page of another site, a plain-http page or a popup must not.
@@ -90,9 +92,9 @@ struct Command {
 constexpr std::array commands{
     Command{"download_file", Runs::AsTask, Callers::AnyPage, run_download_file},
     Command{"download_file_by_binary", Runs::AsTask, Callers::AnyPage, run_download_file_by_binary},
-    Command{"send_notification", Runs::AtOnce, Callers::AnyPage, run_send_notification},
+    Command{"send_notification", Runs::OnArrival, Callers::AnyPage, run_send_notification},
     Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},
-    Command{"clear_cache_and_restart", Runs::AtOnce, Callers::SitePageInMainWindow,
+    Command{"clear_cache_and_restart", Runs::OnArrival, Callers::SitePageInMainWindow,
             run_clear_cache_and_restart},
 };
 
@@ -107,7 +109,7 @@ bool dispatch_page_call(shell::App& app, shell::PageCall& call, const std::strin
           shell::not_allowed_text(call.command, call.window_label, call.page_url));
       return true;
     }
-    if (command.runs == Runs::AtOnce) {
+    if (command.runs == Runs::OnArrival) {
       command.run(app, call);
     } else {
       auto moved = std::make_shared<shell::PageCall>(std::move(call));
