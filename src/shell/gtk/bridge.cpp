@@ -109,20 +109,19 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
 
 void handle(Endpoint& endpoint, const std::string& label, Message message,
             std::shared_ptr<PendingReply> pending) {
-  std::string text = std::move(message.text);
-  if (MessageParts::is_part(text)) {
-    auto whole = endpoint.parts.add(message.token, std::move(text));
+  if (MessageParts::is_part(message.text)) {
+    auto whole = endpoint.parts.add(message.token, std::move(message.text));
     if (!whole) return pending->answer(false, whole.error());
     if (!whole.value()) return pending->answer(true, "null");
-    text = std::move(*whole.value());
+    message.text = std::move(*whole.value());
   }
 
   GtkShellApp& app = *endpoint.app;
   // Parsing and the command itself run off the main thread, so that a large message does not stall
   // the window.
-  app.runtime().spawn([&app, label, page_url = std::move(message.page_url), text = std::move(text),
+  app.runtime().spawn([&app, label, message = std::move(message),
                        pending = std::move(pending)]() mutable {
-    route(app, label, page_url, std::move(text), responder_for(std::move(pending)));
+    route(app, label, message.page_url, std::move(message.text), responder_for(std::move(pending)));
   });
 }
 
