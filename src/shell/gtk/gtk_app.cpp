@@ -50,12 +50,13 @@ std::vector<std::string> own_command_line() {
 
 // GDBus ends the process when the shared session bus connection closes (the bus drops a client
 // that sends too much, or the bus itself goes away). Notifications and desktop activation then stop
-// working; the windows and the pages must not.
-void outlive_the_session_bus() {
+// working; the windows and the pages must not. Nothing when there is no session bus.
+GObjectPtr<GDBusConnection> session_bus_that_may_close() {
   ErrorSlot error;
   auto bus =
       GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
   if (bus) g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+  return bus;
 }
 
 }  // namespace
@@ -63,7 +64,8 @@ void outlive_the_session_bus() {
 GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
     : registrations_(std::move(registrations)), context_(std::move(context)) {
   start_instance_guard();
-  outlive_the_session_bus();
+  // Before anything else of the program connects to the session bus.
+  session_bus_ = session_bus_that_may_close();
   if (registrations_.window_state_kinds) {
     auto dir = app_data_dir();
     if (dir)

@@ -72,6 +72,9 @@ class GtkShellApp : public App, public RunningApp {
   GObjectPtr<WebKitWebContext> persistent_context_;
   GObjectPtr<WebKitWebContext> ephemeral_context_;
   SystemTheme theme_;
+  // GLib keeps the shared session bus connection only while someone holds it; this holds the one
+  // whose loss the program outlives.
+  GObjectPtr<GDBusConnection> session_bus_;
   std::unique_ptr<DesktopNotifier> notifier_;
   bool exiting_ = false;
   std::unique_ptr<WindowStateStore> state_store_;
