@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -121,6 +123,26 @@ std::optional<Listening> listen_at(const sockaddr_un& address, const std::filesy
   return Listening{std::move(socket), status.st_dev, status.st_ino};
 }
 
+// Launches at the same moment take turns from the first contact to listening: between one launch's
+// bind and listen, another would find the socket refusing connections, take it for stale and remove
+// it, and both would run. The lock goes with its descriptor, also when a launch dies. A lock file
+// that is not this user's own, or a holder that does not let go in time, is not waited for.
+util::UniqueFd take_start_lock(const std::filesystem::path& socket_path) {
+  const std::string path = socket_path.string() + ".lock";
+  util::UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  struct stat status {};
+  if (!lock || ::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_uid != ::geteuid()) {
+    return {};
+  }
+  const auto give_up = Clock::now() + std::chrono::seconds(2);
+  while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= give_up) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return lock;
+}
+
 }  // namespace
 
 std::filesystem::path instance_socket_path(std::string_view identifier) {
@@ -135,6 +157,7 @@ InstanceGuard::Start InstanceGuard::start(const std::filesystem::path& socket_pa
                                           GuardLimits limits) {
   const auto address = socket_address(socket_path);
   if (!address) return {GuardOutcome::Unguarded, nullptr};
+  const util::UniqueFd start_lock = take_start_lock(socket_path);
   switch (hand_over(*address, socket_path, launch, limits.peer_deadline)) {
     case Contact::HandedOver:
       return {GuardOutcome::HandedOver, nullptr};
