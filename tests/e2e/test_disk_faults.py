@@ -96,7 +96,8 @@ class DiskFaultsTest(unittest.TestCase):
                         "maximized": False, "visible": True, "decorated": True, "fullscreen": False}}
         old_text = json.dumps(old, indent=2)
         for label, options in (("a read-only data folder", "ro"), ("a full data folder", "full")):
-            with self.subTest(label), Session() as session, FixtureSite():
+            with self.subTest(label), Session() as session, FixtureSite() as site:
+                page = PageDriver(site)
                 data = os.path.join(session.env["XDG_DATA_HOME"], "com.selo.e2e-closing")
                 os.makedirs(data)
                 # The folder is a tmpfs holding the old file, then made read-only or filled up.
@@ -113,6 +114,8 @@ class DiskFaultsTest(unittest.TestCase):
                         window = app.wait_for_window()[0]
                         # The old state was read; the window is then given a size of its own.
                         self.assertEqual(app.geometry(window)["width"], 700)
+                        page.wait_ready(href_contains="basic.html")
+                        self.assertEqual(page.run("return await window.__SHELL__.invoke('path:basename', {path: '/a/b'});"), "b")
                         session.run("xdotool", "windowsize", str(window), "800", "600")
                         wait_for("the new width", lambda: app.geometry(window)["width"], lambda width: width == 800)
                         session.run("xdotool", "windowactivate", "--sync", str(window))
@@ -124,6 +127,7 @@ class DiskFaultsTest(unittest.TestCase):
                     # The web view keeps its own data in the folder too; of ours only the old file is there.
                     ours = [name for name in os.listdir(data) if name.startswith(".window-state")]
                     self.assertEqual(ours, [".window-state.json"])
+
 
 if __name__ == "__main__":
     unittest.main()
