@@ -47,8 +47,10 @@ void run_app() {
         });
   }
   builder.page_call_handler(app::dispatch_page_call);
-  builder.setup([captures = SetupCaptures{shell, selo, tray && first.start_to_tray}](
-                    shell::App& app) { return setup_app(app, captures); });
+  builder.setup([captures = SetupCaptures{shell, selo, first.activation_shortcut, multi_window,
+                                          tray, tray && first.start_to_tray}](shell::App& app) {
+    return setup_app(app, captures);
+  });
   builder.window_event_handler([hide_on_close](shell::App& app, shell::WindowEvent& event) {
     handle_close_requested(app, event, hide_on_close);
   });

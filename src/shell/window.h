@@ -55,6 +55,12 @@ class Window {
   virtual util::Result<PhysicalSize> inner_size() = 0;
   virtual util::Result<PhysicalPosition> outer_position() = 0;
   virtual util::Result<std::string> url() = 0;
+  virtual util::Result<bool> is_always_on_top() = 0;
+
+  // Reads the clipboard's text natively and types it into the page at the caret, without its
+  // formatting, as the page's own editing would. The page itself never gets to read the clipboard
+  // this way. An empty clipboard or one without text leaves the page unchanged.
+  virtual util::Status paste_as_plain_text() = 0;
 
   // Queues the script into the page; its result is not waited for.
   virtual util::Status evaluate_script(std::string script) = 0;
