@@ -163,8 +163,11 @@ void AppMenu::add_standard_item(GMenu* section, const MenuItem& item) {
   const std::string detailed = std::string("app.") + entry.action;
   const std::string text = item.text.empty() ? entry.text : item.text;
   auto menu_item = GObjectPtr<GMenuItem>::adopt(g_menu_item_new(text.c_str(), detailed.c_str()));
-  if (entry.accelerator)
-    g_menu_item_set_attribute(menu_item.get(), "accel", "s", entry.accelerator);
+  if (entry.accelerator) {
+    KeyCombination combination;
+    gtk_accelerator_parse(entry.accelerator, &combination.keyval, &combination.modifiers);
+    g_menu_item_set_attribute(menu_item.get(), "accel", "s", accel_text(combination).c_str());
+  }
   g_menu_append_item(section, menu_item.get());
 }
 
