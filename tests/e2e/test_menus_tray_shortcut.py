@@ -166,7 +166,7 @@ def background(session, script, *args):
 
 def gdbus(session, dest, path, method, *args):
     return session.run("gdbus", "call", "--session", "--dest", dest, "--object-path", path,
-                       "--method", method, *args, timeout=20)
+                       "--method", method, "--", *args, timeout=20)
 
 
 def activate(session, action):
@@ -216,7 +216,8 @@ class WindowStates:
                 self.changes.append("Withdrawn")
 
     def shown_count(self):
-        return self.changes.count("Normal")
+        """How often the window was shown; xprop reports the state at its start first."""
+        return self.changes[1:].count("Normal")
 
     def stop(self):
         self.process.terminate()
