@@ -85,7 +85,12 @@ class BridgeTest(unittest.TestCase):
                 windows = app.wait_for_window(count=3)
                 self.assertEqual(sorted(app.title(w) for w in windows), ["127.0.0.1", "127.0.0.1", "Bridge"])
                 sizes = sorted((app.geometry(w)["width"], app.geometry(w)["height"]) for w in windows)
-                self.assertEqual(sizes, [(400, 300), (500, 350), (900, 640)])
+                self.assertEqual(sizes[-1], (900, 640))
+                # A page's window.open sizes are those of the new page, below the window's menu bar.
+                (w1, h1), (w2, h2) = sizes[:2]
+                self.assertEqual((w1, w2), (400, 500))
+                self.assertEqual(h1 - 300, h2 - 350)
+                self.assertTrue(0 < h1 - 300 < 60, sizes)
 
                 shown = wait_for_lines(notifications, 5)
                 self.assertEqual([(n["summary"], n["body"], n["icon"]) for n in shown],
