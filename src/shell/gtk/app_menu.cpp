@@ -53,6 +53,12 @@ gboolean drop_taken_release(GtkWidget*, GdkEventKey* event, gpointer data) {
   return static_cast<SwallowedReleases*>(data)->keycodes.erase(event->hardware_keycode) > 0;
 }
 
+// A key let go in another window never comes back here; its next release here is a new keystroke.
+gboolean forget_taken_keys(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<SwallowedReleases*>(data)->keycodes.clear();
+  return FALSE;
+}
+
 struct AccelTarget {
   GSimpleActionGroup* actions;
   std::string action;
@@ -232,6 +238,7 @@ void AppMenu::attach(GtkShellWindow& window) {
   g_object_set_data_full(G_OBJECT(toplevel), "selo-swallowed-releases", releases,
                          [](gpointer data) { delete static_cast<SwallowedReleases*>(data); });
   g_signal_connect(toplevel, "key-release-event", G_CALLBACK(drop_taken_release), releases);
+  g_signal_connect(toplevel, "focus-out-event", G_CALLBACK(forget_taken_keys), releases);
   auto group = GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new());
   for (const Binding& binding : bindings_) {
     GClosure* closure = g_cclosure_new(
