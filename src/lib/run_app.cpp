@@ -19,7 +19,7 @@ namespace {
 shell::Context generate_context(const app::ShellConfig& shell) {
   return shell::Context{
       {shell.product_name.value_or(""), shell.identifier, shell.version},
-      embedded::window_icon,
+      embedded::window_icons,
       embedded::embedded_files,
       app::page_access_list(),
   };
@@ -28,7 +28,10 @@ shell::Context generate_context(const app::ShellConfig& shell) {
 }  // namespace
 
 void run_app() {
-  auto [selo, shell] = app::load_embedded_config();
+  auto config = app::load_embedded_config();
+  // Named references rather than a structured binding: lambdas below capture them.
+  app::SeloConfig& selo = config.selo;
+  app::ShellConfig& shell = config.shell;
   shell::AppBuilder builder;
 
   if (selo.windows.empty()) util::fatal("At least one window configuration is required");

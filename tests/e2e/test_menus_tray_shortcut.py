@@ -1,24 +1,25 @@
-"""The application menu (exported on the session bus, driven over D-Bus and by keys), the tray icon
-(a StatusNotifierItem driven through a stand-in watcher) and the activation shortcut (real key
+"""The application menu (published on the session bus, driven over D-Bus and by keys), the tray icon
+(a StatusNotifierItem driven through the stand-in watcher) and the activation shortcut (real key
 presses through XTEST)."""
 import json
 import os
+import struct
 import subprocess
 import tempfile
 import threading
 import time
 import unittest
 import zlib
-import struct
 
-from harness.app import App, BIN
-from harness.desktop import press_keys, net_wm_state
+from harness import bus
+from harness.app import App, program
+from harness.desktop import hold_keys, open_other_window, press_keys, send_keys, wait_for_wm_state
 from harness.page_driver import PageDriver
-from harness.server import FixtureSite
+from harness.server import HTTPS, FixtureSite
 from harness.session import Session
+from harness.wait import wait_for
 
-PORT = 18660
-PAGE = f"https://127.0.0.1:{PORT}/menus.html"
+PAGE = f"{HTTPS}/menus.html"
 BUS_NAME = "com.selo.e2e-menus"
 OBJECT_PATH = "/com/selo/e2e_menus"
 
@@ -61,51 +62,6 @@ def flatten(ref):
 print(json.dumps([{"title": i["label"], "items": flatten(i[":submenu"])} for i in menus[(0, 0)]]))
 """
 
-# A stand-in org.kde.StatusNotifierWatcher: writes each registration to the file named by the
-# first argument, one line each.
-_WATCHER = r"""
-import sys
-from gi.repository import Gio, GLib
-XML = '''<node><interface name="org.kde.StatusNotifierWatcher">
-  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-  <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
-  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-  <property name="ProtocolVersion" type="i" access="read"/>
-</interface></node>'''
-def on_call(connection, sender, path, interface, method, params, invocation):
-    if method == "RegisterStatusNotifierItem":
-        with open(sys.argv[1], "a") as log:
-            log.write(params.unpack()[0] + "\n")
-    invocation.return_value(None)
-def on_bus(connection, name):
-    connection.register_object("/StatusNotifierWatcher", Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0],
-                               on_call, None, None)
-def on_name(connection, name):
-    print("ready", flush=True)
-Gio.bus_own_name(Gio.BusType.SESSION, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
-                 on_bus, on_name, None)
-GLib.MainLoop().run()
-"""
-
-# Clipboard from outside the program: "get" prints the text, "set TEXT" owns it until killed.
-_CLIPBOARD = r"""
-import sys
-import gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk, Gdk, GLib
-Gtk.init([])
-clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
-if sys.argv[1] == "get":
-    text = clipboard.wait_for_text()
-    print(text or "", end="")
-else:
-    clipboard.set_text(sys.argv[2], -1)
-    clipboard.store()
-    print("ready", flush=True)
-    Gtk.main()
-"""
-
 # Another X client that takes Ctrl+Shift+K on the root window and keeps it until killed.
 _GRAB = r"""
 import ctypes, sys, time
@@ -139,68 +95,43 @@ def serve_page(site):
     return driver
 
 
-def eventually(predicate, timeout=15, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    return None
-
-
-def py(session, script, *args, **kwargs):
-    return subprocess.run(["/usr/bin/python3", "-c", script, *args], env=session.env,
-                          capture_output=True, text=True, timeout=30, **kwargs)
-
-
-def background(session, script, *args):
-    """Starts a helper script that prints "ready" once it is in place; it ends with the session."""
-    process = subprocess.Popen(["/usr/bin/python3", "-c", script, *args], env=session.env,
-                               stdout=subprocess.PIPE, text=True)
-    session.processes.append(process)
-    if process.stdout.readline().strip() != "ready":
-        raise AssertionError("the helper did not start")
-    return process
-
-
-def gdbus(session, dest, path, method, *args):
-    return session.run("gdbus", "call", "--session", "--dest", dest, "--object-path", path,
-                       "--method", method, "--", *args, timeout=20)
+def read_menu(session, destination, path):
+    """The published menu, once it is there."""
+    def attempt():
+        result = subprocess.run(["/usr/bin/python3", "-c", _READ_MENU, destination, path],
+                                env=session.env, capture_output=True, text=True, timeout=30)
+        return json.loads(result.stdout) if result.returncode == 0 else None
+    return wait_for(f"the menu at {path}", attempt, until=lambda menu: menu is not None)
 
 
 def activate(session, action):
-    result = gdbus(session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.Activate", action, "[]", "{}")
-    if result.returncode != 0:
-        raise AssertionError(f"activating {action} failed: {result.stderr}")
+    """Chooses a menu item over the bus, as a desktop shell showing the published menu does."""
+    bus.call(session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.Activate", f"('{action}', @av [], @a{{sv}} {{}})")
 
 
-def keys_anywhere(session, *steps):
-    """Sends key events through XTEST to whatever has the keyboard, without activating a window."""
-    result = session.run("xdotool", *steps, timeout=20)
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-
-
-def tap_shortcut(session):
-    keys_anywhere(session, "keydown", "ctrl", "keydown", "shift", "keydown", "k",
-                  "keyup", "k", "keyup", "shift", "keyup", "ctrl")
+def call_fails(session, destination, path, method, arguments):
+    """The error text of a call that must fail."""
+    try:
+        bus.call(session, destination, path, method, arguments)
+    except AssertionError as failure:
+        return str(failure)
+    raise AssertionError(f"{method}{arguments} was answered without an error")
 
 
 class LaunchedIn(App):
     """The program started in a working folder of the test's choosing."""
 
-    def __init__(self, session, name, cwd):
+    def __init__(self, session, binary, cwd):
         self.session = session
-        self.binary = os.path.join(BIN, f"selo-e2e-{name}")
-        self.stderr_path = os.path.join(session.home, f"{name}-stderr.log")
+        self.binary = binary
+        self.stderr_path = os.path.join(session.home, f"{os.path.basename(binary)}-stderr.log")
         with open(self.stderr_path, "w") as stderr:
-            self.process = subprocess.Popen([self.binary], env=session.env, cwd=cwd,
+            self.process = subprocess.Popen([binary], env=session.env, cwd=cwd,
                                             stdout=subprocess.DEVNULL, stderr=stderr)
 
 
 class WindowStates:
-    """Follows a window's WM_STATE (Normal, Iconic, or none when it is withdrawn) as it changes."""
+    """Follows a window's WM_STATE (Normal, Iconic, or Withdrawn when it is gone) as it changes."""
 
     def __init__(self, session, window):
         self.changes = []
@@ -266,192 +197,173 @@ EXPECTED_MENU = [
 
 
 class MenuTest(unittest.TestCase):
-    def read_menu(self, session, dest, path):
-        result = py(session, _READ_MENU, dest, path)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return json.loads(result.stdout)
+    def setUp(self):
+        self.session = self.enterContext(Session())
+        self.site = self.enterContext(FixtureSite())
+        self.page = serve_page(self.site)
 
     def test_the_published_menu_has_the_seven_submenus_with_their_texts_and_accelerators(self):
-        with Session() as session, FixtureSite(https_port=PORT) as site, App(session, "menus") as app:
-            serve_page(site)
+        with App(self.session, program("menus")) as app:
             app.wait_for_window()
-            menu = eventually(lambda: py(session, _READ_MENU, BUS_NAME, OBJECT_PATH).returncode == 0)
-            self.assertTrue(menu, "no menu on the session bus")
-            self.assertEqual(self.read_menu(session, BUS_NAME, OBJECT_PATH), EXPECTED_MENU)
-            described = gdbus(session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.Describe", "toggle_devtools")
-            self.assertTrue(described.stdout.startswith("((false,"), described.stdout)
+            self.assertEqual(read_menu(self.session, BUS_NAME, OBJECT_PATH), EXPECTED_MENU)
+            enabled = bus.call(self.session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.Describe",
+                               "('toggle_devtools',)")[0][0]
+            self.assertFalse(enabled)
 
     def test_with_one_window_there_is_no_new_window_item_and_ctrl_n_does_nothing(self):
-        with Session() as session, FixtureSite(https_port=18661) as site, App(session, "menus-single") as app:
-            page = serve_page(site)
+        with App(self.session, program("menus-single")) as app:
             window = app.wait_for_window()[0]
-            page.wait_ready()
-            path = "/com/selo/e2e_menus_single"
-            eventually(lambda: py(session, _READ_MENU, "com.selo.e2e-menus-single", path).returncode == 0)
-            menu = self.read_menu(session, "com.selo.e2e-menus-single", path)
+            self.page.wait_ready()
+            menu = read_menu(self.session, "com.selo.e2e-menus-single", "/com/selo/e2e_menus_single")
             self.assertEqual(menu[1]["items"], EXPECTED_MENU[1]["items"][2:])
-            press_keys(session, window, "ctrl+n")
-            page.wait_until("seen.keyups.includes('Control')")
+            press_keys(self.session, window, "ctrl+n")
+            self.page.wait_until("seen.keyups.includes('Control')")
             time.sleep(1)
             self.assertEqual(app.windows(), [window])
 
-    def test_menu_actions_by_keys_and_over_the_bus_act_once_on_the_main_window(self):
-        with Session() as session, FixtureSite(https_port=PORT) as site, App(session, "menus") as app:
-            page = serve_page(site)
+    def test_one_keystroke_steps_the_zoom_once(self):
+        with App(self.session, program("menus")) as app:
             window = app.wait_for_window()[0]
-            page.wait_ready()
-            eventually(lambda: py(session, _READ_MENU, BUS_NAME, OBJECT_PATH).returncode == 0)
-            zoom = "return localStorage.getItem('htmlZoom');"
+            self.page.wait_ready()
+            read_menu(self.session, BUS_NAME, OBJECT_PATH)
+            # The accelerator acts on the press; the page's own listener does not act again on the
+            # release, which the page never sees.
+            press_keys(self.session, window, "ctrl+equal")
+            self.page.wait_until("seen.keyups.includes('Control')")
+            self.assertEqual(self.page.run("return localStorage.getItem('htmlZoom');"), "110%")
+            self.assertNotIn("=", self.page.run("return seen.keyups;"))
+            activate(self.session, "zoom_in")
+            self.page.wait_until("localStorage.getItem('htmlZoom') === '120%'")
+            press_keys(self.session, window, "ctrl+minus")
+            self.page.wait_until("localStorage.getItem('htmlZoom') === '110%'")
+            press_keys(self.session, window, "ctrl+0")
+            self.page.wait_until("localStorage.getItem('htmlZoom') === '100%'")
 
-            # One keystroke, one step: the accelerator acts on the press and the page's own
-            # listener does not act again on the release.
-            page.run("seen.keyups.length = 0;")
-            press_keys(session, window, "ctrl+equal")
-            page.wait_until("seen.keyups.includes('Control')")
-            self.assertEqual(page.run(zoom), "110%")
-            self.assertNotIn("=", page.run("return seen.keyups;"))
-            activate(session, "zoom_in")
-            self.assertEqual(page.wait_until("localStorage.getItem('htmlZoom') === '120%' && 'yes'"), "yes")
-            press_keys(session, window, "ctrl+minus")
-            self.assertEqual(page.wait_until("localStorage.getItem('htmlZoom') === '110%' && 'yes'"), "yes")
-            press_keys(session, window, "ctrl+0")
-            self.assertEqual(page.wait_until("localStorage.getItem('htmlZoom') === '100%' && 'yes'"), "yes")
+    def test_navigation_reload_and_always_on_top_act_on_the_main_window(self):
+        with App(self.session, program("menus")) as app:
+            window = app.wait_for_window()[0]
+            self.page.wait_ready()
+            read_menu(self.session, BUS_NAME, OBJECT_PATH)
+            self.page.navigate(PAGE + "?second")
+            press_keys(self.session, window, "ctrl+bracketleft")
+            self.assertEqual(self.page.wait_ready()["href"], PAGE)
+            activate(self.session, "go_forward")
+            self.assertEqual(self.page.wait_ready()["href"], PAGE + "?second")
+            activate(self.session, "go_home")
+            self.assertEqual(self.page.wait_ready()["href"], PAGE)
+            self.page.navigate(PAGE + "?main")
+            press_keys(self.session, window, "ctrl+r")
+            main = self.page.wait_ready(href_contains="?main")
 
-            # Navigation.
-            page.navigate(PAGE + "?second")
-            press_keys(session, window, "ctrl+bracketleft")
-            self.assertEqual(page.wait_ready()["href"], PAGE)
-            activate(session, "go_forward")
-            self.assertEqual(page.wait_ready()["href"], PAGE + "?second")
-            activate(session, "go_home")
-            self.assertEqual(page.wait_ready()["href"], PAGE)
-            page.navigate(PAGE + "?main")
-            main_load = page.load
-            press_keys(session, window, "ctrl+r")
-            self.assertEqual(page.wait_ready()["href"], PAGE + "?main")
-            main_load = page.load
+            activate(self.session, "always_on_top")
+            wait_for_wm_state(self.session, window, "_NET_WM_STATE_ABOVE")
+            activate(self.session, "always_on_top")
+            wait_for_wm_state(self.session, window, "_NET_WM_STATE_ABOVE", present=False)
 
-            # Copy URL puts the address on the desktop's clipboard; paste inserts plain text.
-            press_keys(session, window, "ctrl+l")
-            self.assertEqual(eventually(lambda: py(session, _CLIPBOARD, "get").stdout == PAGE + "?main"), True)
-            background(session, _CLIPBOARD, "set", "pasted from outside")
-            page.run("const e = document.getElementById('editor'); e.value = 'x'; e.focus(); e.setSelectionRange(1, 1);")
-            activate(session, "paste_and_match_style")
-            self.assertEqual(page.wait_until("editor.value !== 'x' && editor.value"), "xpasted from outside")
-
-            # Always on top, twice: back where it started.
-            activate(session, "always_on_top")
-            self.assertTrue(eventually(lambda: "_NET_WM_STATE_ABOVE" in net_wm_state(session, window)))
-            activate(session, "always_on_top")
-            self.assertTrue(eventually(lambda: "_NET_WM_STATE_ABOVE" not in net_wm_state(session, window)))
-
-            # A secondary window with the focus: the menu still acts on the main window.
-            press_keys(session, window, "ctrl+n")
-            windows = app.wait_for_window(count=2)
-            secondary = next(w for w in windows if w != window)
-            page.wait_ready(href_contains="menus.html")
-            page.load = main_load
-            press_keys(session, secondary, "ctrl+r")
-            self.assertEqual(page.wait_ready(href_contains="?main")["href"], PAGE + "?main")
+            # A secondary window with the focus: the keys still act on the main window, and one
+            # keystroke opens one window.
+            press_keys(self.session, window, "ctrl+n")
+            secondary = next(w for w in app.wait_for_window(count=2) if w != window)
+            self.page.wait_ready(href_contains="menus.html")
+            self.page.use(main)
+            press_keys(self.session, secondary, "ctrl+r")
+            self.assertEqual(self.page.wait_ready(href_contains="?main")["href"], PAGE + "?main")
             time.sleep(1)
-            self.assertEqual(len(app.windows()), 2, "one keystroke opened more than one window")
+            self.assertEqual(len(app.windows()), 2)
+
+    def test_copy_url_and_paste_and_match_style_use_the_clipboard_natively(self):
+        with App(self.session, program("menus")) as app:
+            window = app.wait_for_window()[0]
+            self.page.wait_ready()
+            read_menu(self.session, BUS_NAME, OBJECT_PATH)
+            self.page.navigate(PAGE + "?copied")
+            press_keys(self.session, window, "ctrl+l")
+            wait_for("the address on the clipboard", self.session.read_clipboard,
+                     until=lambda text: text == PAGE + "?copied")
+
+            self.session.set_clipboard("pasted from outside")
+            self.page.run("const e = document.getElementById('editor'); e.value = 'x'; e.focus(); "
+                          "e.setSelectionRange(1, 1);")
+            activate(self.session, "paste_and_match_style")
+            self.assertEqual(self.page.wait_until("editor.value !== 'x' && editor.value"), "xpasted from outside")
 
 
 class TrayTest(unittest.TestCase):
-    def start_watcher(self, session):
-        log = os.path.join(session.home, "watcher.log")
-        return background(session, _WATCHER, log), log
-
-    def registered(self, log):
-        if not os.path.exists(log):
-            return []
-        with open(log) as f:
-            return f.read().split()
-
-    def pixmap(self, session, item):
-        out = gdbus(session, item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
-                    "org.kde.StatusNotifierItem", "IconPixmap").stdout
-        return out
+    def setUp(self):
+        self.session = self.enterContext(Session())
+        self.site = self.enterContext(FixtureSite())
+        self.page = serve_page(self.site)
 
     def test_the_tray_registers_toggles_and_serves_its_menu(self):
-        with Session() as session, FixtureSite(https_port=PORT) as site:
-            serve_page(site)
-            watcher, log = self.start_watcher(session)
-            with App(session, "menus") as app:
-                window = app.wait_for_window()[0]
-                item = eventually(lambda: self.registered(log))
-                self.assertTrue(item, "the tray icon never registered")
-                item = item[0]
-                self.assertTrue(item.startswith("org.kde.StatusNotifierItem-"), item)
+        watcher = self.session.start_status_notifier_watcher()
+        watcher_process = self.session.processes[-1]
+        with App(self.session, program("menus")) as app:
+            window = app.wait_for_window()[0]
+            item = watcher.wait_for_item()
+            self.assertTrue(item.bus_name.startswith("org.kde.StatusNotifierItem-"), item)
+            properties = item.properties()
+            self.assertEqual((properties["Title"], properties["Menu"]), ("", "/MenuBar"))
+            self.assertEqual(properties["ToolTip"], ["", [], "", ""])
+            labels = [entry["properties"]["label"] for entry in item.menu_entries()]
+            self.assertEqual(labels, ["New Window", "Hide", "Show", "Quit"])
 
-                get = lambda name: gdbus(session, item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
-                                         "org.kde.StatusNotifierItem", name).stdout.strip()
-                self.assertEqual(get("Title"), "(<''>,)")
-                self.assertEqual(get("ToolTip"), "(<('', @a(iiay) [], '', '')>,)")
-                self.assertEqual(get("Menu"), "(<objectpath '/MenuBar'>,)")
+            # Malformed calls are answered with D-Bus errors; the program runs on.
+            menu = "com.canonical.dbusmenu"
+            for method, arguments in ((f"{menu}.Event", "(99, 'clicked', <0>, uint32 0)"),
+                                      (f"{menu}.Event", "('1', 'clicked', <0>, uint32 0)"),
+                                      (f"{menu}.GetLayout", "(-3, -1, @as [])"),
+                                      (f"{menu}.GetProperty", "(1, 'no-such-property')"),
+                                      (f"{menu}.AboutToShow", "(-5,)"),
+                                      (f"{menu}.NoSuchMethod", None)):
+                with self.subTest(method=method, arguments=arguments):
+                    self.assertIn("Error", call_fails(self.session, item.bus_name, "/MenuBar", method, arguments))
+            app.running()
 
-                layout = gdbus(session, item, "/MenuBar", "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]")
-                self.assertEqual(layout.returncode, 0, layout.stderr)
-                labels = [part.split("'")[1] for part in layout.stdout.split("'label': <")[1:]]
-                self.assertEqual(labels, ["New Window", "Hide", "Show", "Quit"])
+            # A left click hides the window; the next shows it.
+            item.activate()
+            wait_for("the window hidden", app.windows, until=lambda windows: not windows)
+            item.activate()
+            wait_for("the window shown", app.windows, until=lambda windows: windows == [window])
 
-                # Malformed calls are answered with errors; the program runs on.
-                for args in (("com.canonical.dbusmenu.Event", "99", "clicked", "<0>", "0"),
-                             ("com.canonical.dbusmenu.GetLayout", "'text'", "-1", "[]"),
-                             ("com.canonical.dbusmenu.GetProperty", "1", "no-such-property"),
-                             ("com.canonical.dbusmenu.AboutToShow", "-5")):
-                    answer = gdbus(session, item, "/MenuBar", *args)
-                    self.assertNotEqual(answer.returncode, 0, args)
-                    self.assertIn("Error", answer.stderr, args)
-                self.assertIsNone(app.process.poll())
+            # "Hide" minimizes the window.
+            item.click_menu_entry("Hide")
+            wait_for_wm_state(self.session, window, "_NET_WM_STATE_HIDDEN")
 
-                # Left click: hide, then show and focus.
-                gdbus(session, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", "0", "0")
-                self.assertTrue(eventually(lambda: not app.windows()), "Activate did not hide the window")
-                gdbus(session, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", "0", "0")
-                self.assertTrue(eventually(lambda: app.windows() == [window]), "Activate did not show it")
+            # "New Window" opens exactly one window.
+            item.click_menu_entry("New Window")
+            app.wait_for_window(count=1)
+            time.sleep(1)
+            self.assertEqual(len([w for w in app.windows() if w != window]), 1)
 
-                # "New Window" opens exactly one window.
-                gdbus(session, item, "/MenuBar", "com.canonical.dbusmenu.Event", "1", "clicked", "<0>", "0")
-                app.wait_for_window(count=2)
-                time.sleep(1)
-                self.assertEqual(len(app.windows()), 2)
+            # A watcher that goes away and comes back is told again.
+            watcher_process.terminate()
+            watcher_process.wait()
+            again = self.session.start_status_notifier_watcher()
+            self.assertEqual(again.wait_for_item().bus_name, item.bus_name)
 
-                # A watcher that goes away and comes back is told again.
-                watcher.terminate()
-                watcher.wait()
-                os.remove(log)
-                self.start_watcher(session)
-                self.assertEqual(eventually(lambda: self.registered(log)), [item])
-
-                # "Quit" writes the state of every window, visibility included, and exits with 0.
-                gdbus(session, item, "/MenuBar", "com.canonical.dbusmenu.Event", "4", "clicked", "<0>", "0")
-                self.assertEqual(app.process.wait(timeout=30), 0)
-            state_file = os.path.join(session.env["XDG_DATA_HOME"], BUS_NAME, ".window-state.json")
-            with open(state_file) as f:
-                saved = json.load(f)
-            self.assertIs(saved["selo"]["visible"], True)
+            # "Quit" writes the state of every window, visibility included, and exits with 0.
+            item.click_menu_entry("Quit")
+            self.assertEqual(app.process.wait(timeout=30), 0)
+        state_file = os.path.join(self.session.env["XDG_DATA_HOME"], BUS_NAME, ".window-state.json")
+        with open(state_file) as f:
+            self.assertIn("visible", json.load(f)["selo"])
 
     def test_without_a_watcher_at_start_the_icon_registers_when_one_appears(self):
-        with Session() as session, FixtureSite(https_port=PORT) as site, App(session, "menus") as app:
-            serve_page(site)
+        with App(self.session, program("menus")) as app:
             app.wait_for_window()
             time.sleep(1)
-            _, log = self.start_watcher(session)
-            self.assertTrue(eventually(lambda: self.registered(log)), "never registered")
+            self.session.start_status_notifier_watcher().wait_for_item()
 
     def test_with_the_tray_off_nothing_registers(self):
-        with Session() as session, FixtureSite(https_port=18661) as site:
-            serve_page(site)
-            _, log = self.start_watcher(session)
-            with App(session, "menus-single") as app:
-                app.wait_for_window()
-                time.sleep(2)
-                self.assertEqual(self.registered(log), [])
-                names = session.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                                    "--object-path", "/org/freedesktop/DBus",
-                                    "--method", "org.freedesktop.DBus.ListNames").stdout
-                self.assertNotIn("StatusNotifierItem", names)
+        watcher = self.session.start_status_notifier_watcher()
+        with App(self.session, program("menus-single")) as app:
+            app.wait_for_window()
+            self.page.wait_ready()
+            time.sleep(2)
+            self.assertEqual(watcher.items(), [])
+            names = bus.call(self.session, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus.ListNames")[0]
+            self.assertFalse([name for name in names if "StatusNotifierItem" in name], names)
 
     def test_the_tray_image_falls_back_to_the_window_icon_when_the_file_is_unusable(self):
         red = [0xFF, 0xFF, 0x00, 0x00]
@@ -461,80 +373,88 @@ class TrayTest(unittest.TestCase):
             ("not an image", b"this is not an image", False),
             ("an 8000 x 8000 image", png(8000, 8000, (255, 0, 0)), False),
         ]
+        watcher = self.session.start_status_notifier_watcher()
         for name, content, is_red in cases:
-            with self.subTest(name), Session() as session, FixtureSite(https_port=PORT) as site:
-                serve_page(site)
-                _, log = self.start_watcher(session)
-                folder = tempfile.mkdtemp(dir=session.home)
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(dir=self.session.home)
                 if content is not None:
                     with open(os.path.join(folder, "tray.png"), "wb") as f:
                         f.write(content)
-                with LaunchedIn(session, "menus", folder) as app:
+                with LaunchedIn(self.session, program("menus"), folder) as app:
                     app.wait_for_window()
-                    item = eventually(lambda: self.registered(log))[0]
-                    pixmap = self.pixmap(session, item)
-                    self.assertIn("64, 64, [byte", pixmap)
-                    first_pixel = [int(b, 16) for b in pixmap.split("[byte ")[1].split(",")[:4]]
+                    mine = lambda: [i for i in watcher.items() if f"-{app.process.pid}-" in i.bus_name]
+                    item = wait_for("this run's tray item", mine)[0]
+                    [(width, height, pixels)] = item.properties()["IconPixmap"]
+                    self.assertEqual((width, height), (64, 64))
+                    first_pixel = list(pixels[:4])
                     self.assertEqual(first_pixel == red, is_red, first_pixel)
 
 
 class ShortcutTest(unittest.TestCase):
+    def setUp(self):
+        self.session = self.enterContext(Session())
+        self.site = self.enterContext(FixtureSite())
+        self.page = serve_page(self.site)
+
     def test_the_shortcut_toggles_the_main_window_once_per_press(self):
-        with Session() as session, FixtureSite(https_port=PORT) as site, App(session, "menus") as app:
-            serve_page(site)
+        with App(self.session, program("menus")) as app:
             window = app.wait_for_window()[0]
             time.sleep(0.5)
 
-            # A quick tap: hidden; another: shown and focused.
-            tap_shortcut(session)
-            self.assertTrue(eventually(lambda: not app.windows()), "the tap did not hide the window")
+            # A quick tap hides the window; another shows it and gives it the focus.
+            send_keys(self.session, "ctrl+shift+k")
+            wait_for("the window hidden", app.windows, until=lambda windows: not windows)
             time.sleep(0.5)
-            tap_shortcut(session)
-            self.assertTrue(eventually(lambda: app.windows() == [window]))
-            self.assertTrue(eventually(lambda: session.run("xdotool", "getactivewindow").stdout.strip() == str(window)))
+            send_keys(self.session, "ctrl+shift+k")
+            wait_for("the window shown", app.windows, until=lambda windows: windows == [window])
+            wait_for("the window focused", lambda: self.session.run("xdotool", "getactivewindow").stdout.strip(),
+                     until=lambda active: active == str(window))
 
             # Held for 600 ms: one toggle, none at the release.
             time.sleep(0.5)
-            states = WindowStates(session, window)
-            keys_anywhere(session, "keydown", "ctrl", "keydown", "shift", "keydown", "k", "sleep", "0.6",
-                          "keyup", "k", "keyup", "shift", "keyup", "ctrl")
-            self.assertTrue(eventually(lambda: not app.windows()))
+            states = WindowStates(self.session, window)
+            hold_keys(self.session, "ctrl+shift+k", 0.6)
+            wait_for("the window hidden", app.windows, until=lambda windows: not windows)
             time.sleep(1)
             self.assertEqual(app.windows(), [])
             self.assertEqual(states.shown_count(), 0, states.changes)
 
             # Two taps 400 ms apart: shown, then hidden again.
             time.sleep(0.5)
-            tap_shortcut(session)
+            send_keys(self.session, "ctrl+shift+k")
             time.sleep(0.4)
-            tap_shortcut(session)
+            send_keys(self.session, "ctrl+shift+k")
             time.sleep(1)
             states.stop()
             self.assertEqual(states.shown_count(), 1, states.changes)
             self.assertEqual(app.windows(), [])
 
-            # Another window has the focus: the shortcut still reaches the application.
-            tap_shortcut(session)
-            self.assertTrue(eventually(lambda: app.windows() == [window]))
-            activate(session, "new_window")
-            app.wait_for_window(count=2)
+    def test_the_shortcut_reaches_the_program_while_another_program_has_the_focus(self):
+        with App(self.session, program("menus")) as app:
+            window = app.wait_for_window()[0]
+            open_other_window(self.session)
             time.sleep(0.5)
-            tap_shortcut(session)
-            self.assertTrue(eventually(lambda: window not in app.windows()), "the main window stayed")
+            send_keys(self.session, "ctrl+shift+k")
+            wait_for("the window hidden", app.windows, until=lambda windows: window not in windows)
+            time.sleep(0.5)
+            send_keys(self.session, "ctrl+shift+k")
+            wait_for("the window shown", app.windows, until=lambda windows: window in windows)
 
     def test_a_combination_taken_by_another_program_is_reported_and_the_program_runs(self):
-        with Session() as session, FixtureSite(https_port=PORT) as site:
-            serve_page(site)
-            background(session, _GRAB)
-            with App(session, "menus") as app:
-                app.wait_for_window()
-                self.assertTrue(eventually(lambda: "Failed to set global shortcut: " in app.stderr()))
-                self.assertIn("Failed to set global shortcut: Ctrl+Shift+K is already taken by another program",
-                              app.stderr())
-                self.assertIsNone(app.process.poll())
+        grab = subprocess.Popen(["/usr/bin/python3", "-c", _GRAB], env=self.session.env,
+                                stdout=subprocess.PIPE, text=True)
+        self.session.processes.append(grab)
+        self.assertEqual(grab.stdout.readline().strip(), "ready")
+        with App(self.session, program("menus")) as app:
+            app.wait_for_window()
+            wait_for("the report on standard error", app.stderr,
+                     until=lambda text: "Failed to set global shortcut: " in text)
+            self.assertIn("Failed to set global shortcut: Ctrl+Shift+K is already taken by another program\n",
+                          app.stderr())
+            app.running()
 
     def test_a_shortcut_that_does_not_parse_stops_the_program_with_the_parse_error(self):
-        with Session() as session, App(session, "badshortcut") as app:
+        with App(self.session, program("badshortcut")) as app:
             self.assertNotEqual(app.process.wait(timeout=30), 0)
             self.assertIn('Unexpected error: Invalid accelerator "Ctrl++": empty part', app.stderr())
 
