@@ -12,6 +12,7 @@
 
 #include "shell/global_shortcut.h"
 #include "shell/menu.h"
+#include "shell/notification.h"
 #include "shell/runtime.h"
 #include "shell/tray.h"
 #include "shell/window.h"
@@ -24,12 +25,6 @@ namespace shell {
 
 // The user's folders that pages may name besides the application's own.
 enum class UserDir { Home, Cache, Temp };
-
-struct Notification {
-  std::string title;
-  std::string body;
-  std::string icon;
-};
 
 class App {
  public:
@@ -47,13 +42,15 @@ class App {
 
   // Services.
   virtual util::Status notify(const Notification& notification) = 0;
+  // Hands the URL to the desktop's default handler; a URL that check_external_url refuses is
+  // refused with its text and the desktop is not asked.
   virtual util::Status open_external(const std::string& url) = 0;
+  // Puts the text on the desktop's clipboard, as the program's own copy (not the page's).
+  virtual util::Status copy_to_clipboard(const std::string& text) = 0;
   virtual util::Result<std::filesystem::path> download_dir() = 0;
   virtual util::Result<std::filesystem::path> config_dir() = 0;
   virtual util::Result<std::filesystem::path> app_data_dir() = 0;
   virtual std::filesystem::path user_dir(UserDir which) = 0;
-  // Puts the text on the desktop's clipboard, as the program's own copy (not the page's).
-  virtual util::Status copy_to_clipboard(const std::string& text) = 0;
 
   // The application menu: shown in every window, its accelerators active in every window, and
   // published to the desktop. Main thread, once.

@@ -55,8 +55,8 @@ class FakeWindow : public shell::Window {
   util::Result<shell::PhysicalPosition> outer_position() override { return get(position); }
   util::Result<std::string> url() override { return get(page_url); }
   util::Result<bool> is_always_on_top() override { return get(always_on_top); }
-  util::Status paste_as_plain_text() override { return set(pasted_as_plain_text, true); }
 
+  util::Status paste_as_plain_text() override { return set(pasted_as_plain_text, true); }
   util::Status evaluate_script(std::string script) override {
     if (failing) return util::error("window is gone");
     scripts.push_back(std::move(script));
@@ -133,6 +133,10 @@ class FakeApp : public shell::App {
     opened.push_back(url);
     return {};
   }
+  util::Status copy_to_clipboard(const std::string& text) override {
+    clipboard = text;
+    return {};
+  }
   util::Result<std::filesystem::path> download_dir() override {
     if (!download_dir_error.empty()) return util::error(download_dir_error);
     return downloads;
@@ -140,10 +144,6 @@ class FakeApp : public shell::App {
   util::Result<std::filesystem::path> config_dir() override { return config; }
   util::Result<std::filesystem::path> app_data_dir() override { return data; }
   std::filesystem::path user_dir(shell::UserDir) override { return data; }
-  util::Status copy_to_clipboard(const std::string& text) override {
-    clipboard = text;
-    return {};
-  }
   util::Status set_menu(shell::Menu installed, shell::MenuHandler) override {
     menu = std::move(installed);
     return {};

@@ -38,11 +38,11 @@ class GtkShellApp : public App, public RunningApp {
   Runtime& runtime() override { return runtime_; }
   util::Status notify(const Notification& notification) override;
   util::Status open_external(const std::string& url) override;
+  util::Status copy_to_clipboard(const std::string& text) override;
   util::Result<std::filesystem::path> download_dir() override;
   util::Result<std::filesystem::path> config_dir() override;
   util::Result<std::filesystem::path> app_data_dir() override;
   std::filesystem::path user_dir(UserDir which) override;
-  util::Status copy_to_clipboard(const std::string& text) override;
   util::Status set_menu(Menu menu, MenuHandler on_item) override;
   util::Status set_tray(TrayIcon tray) override;
   util::Status register_global_shortcut(const Accelerator& accelerator,
@@ -82,6 +82,9 @@ class GtkShellApp : public App, public RunningApp {
   GObjectPtr<WebKitWebContext> persistent_context_;
   GObjectPtr<WebKitWebContext> ephemeral_context_;
   SystemTheme theme_;
+  // GLib keeps the shared session bus connection only while someone holds it; this holds the one
+  // whose loss the program outlives.
+  GObjectPtr<GDBusConnection> session_bus_;
   std::unique_ptr<DesktopNotifier> notifier_;
   bool exiting_ = false;
   std::unique_ptr<WindowStateStore> state_store_;
