@@ -67,10 +67,9 @@ struct AccelTarget {
 
 gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
   auto* target = static_cast<AccelTarget*>(data);
-  if (GdkEvent* event = gtk_get_current_event()) {
+  if (OwnedPtr<GdkEvent, gdk_event_free> event{gtk_get_current_event()}) {
     if (event->type == GDK_KEY_PRESS)
       target->releases->keycodes.insert(event->key.hardware_keycode);
-    gdk_event_free(event);
   }
   g_action_group_activate_action(G_ACTION_GROUP(target->actions), target->action.c_str(), nullptr);
   return TRUE;
