@@ -52,8 +52,10 @@ void run_app() {
   builder.page_call_handler([start_url = first.url](shell::App& app, shell::PageCall& call) {
     return app::dispatch_page_call(app, call, start_url);
   });
-  builder.setup([captures = SetupCaptures{shell, selo, tray && first.start_to_tray}](
-                    shell::App& app) { return setup_app(app, captures); });
+  builder.setup([captures = SetupCaptures{shell, selo, first.activation_shortcut, multi_window,
+                                          tray, tray && first.start_to_tray}](shell::App& app) {
+    return setup_app(app, captures);
+  });
   builder.window_event_handler([hide_on_close](shell::App& app, shell::WindowEvent& event) {
     handle_close_requested(app, event, hide_on_close);
   });

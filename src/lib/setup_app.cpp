@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "app/menu/app_menu.h"
+#include "app/setup/activation_shortcut.h"
+#include "app/setup/tray.h"
 #include "app/window/build_window.h"
 #include "app/window/multi_window_state.h"
 #include "util/fatal.h"
@@ -10,7 +13,17 @@ namespace lib {
 
 util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
   app.manage(std::make_shared<app::MultiWindowState>(captures.shell, captures.selo));
+  auto menu = app::build_app_menu(captures.multi_window);
+  if (!menu) return util::error(menu.error());
+  if (auto installed = app.set_menu(std::move(menu).value(), app::handle_menu_event); !installed)
+    return installed;
   auto main_window = app::create_main_window(app, captures.selo, captures.shell);
+  if (auto tray = app::setup_tray(app, captures.tray, captures.selo.system_tray_path,
+                                  captures.multi_window);
+      !tray) {
+    util::fatal("Unexpected error", tray.error());
+  }
+  app::register_activation_shortcut(app, captures.activation_shortcut);
   if (!captures.start_hidden) {
     // Built hidden and shown a moment later, once the first layout has happened.
     app.runtime().spawn_after(std::chrono::milliseconds(50), [main_window] {

@@ -10,10 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shell/global_shortcut.h"
+#include "shell/menu.h"
 #include "shell/notification.h"
 #include "shell/runtime.h"
+#include "shell/tray.h"
 #include "shell/window.h"
 #include "shell/window_spec.h"
+#include "shell/window_state.h"
 #include "util/guarded.h"
 #include "util/result.h"
 
@@ -47,6 +51,18 @@ class App {
   virtual util::Result<std::filesystem::path> config_dir() = 0;
   virtual util::Result<std::filesystem::path> app_data_dir() = 0;
   virtual std::filesystem::path user_dir(UserDir which) = 0;
+
+  // The application menu: shown in every window, its accelerators active in every window, and
+  // published to the desktop. Main thread, once.
+  virtual util::Status set_menu(Menu menu, MenuHandler on_item) = 0;
+  // Shows the tray icon; it stays until the application ends. Main thread, once.
+  virtual util::Status set_tray(TrayIcon tray) = 0;
+  // Takes the combination for the application alone; fails when the desktop cannot give it (it
+  // is taken by another program, for one). Main thread.
+  virtual util::Status register_global_shortcut(const Accelerator& accelerator,
+                                                GlobalShortcutHandler handler) = 0;
+  // Writes the window-state file now, taking these kinds of state from every window.
+  virtual util::Status save_window_state(StateKinds kinds) = 0;
 
   // Ends the process after the exit steps (the window-state file is written).
   [[noreturn]] virtual void exit(int status) = 0;

@@ -55,6 +55,7 @@ class Window {
   virtual util::Result<PhysicalSize> inner_size() = 0;
   virtual util::Result<PhysicalPosition> outer_position() = 0;
   virtual util::Result<std::string> url() = 0;
+  virtual util::Result<bool> is_always_on_top() = 0;
 
   // Reads the clipboard's text natively and types it into the page at the caret, without its
   // formatting, as the page's own editing would. The page itself never gets to read the clipboard

@@ -105,7 +105,12 @@ class BridgeTest(unittest.TestCase):
         windows = self.app.wait_for_window(count=3)
         self.assertEqual(sorted(self.app.title(w) for w in windows), ["127.0.0.1", "127.0.0.1", "Bridge"])
         sizes = sorted((self.app.geometry(w)["width"], self.app.geometry(w)["height"]) for w in windows)
-        self.assertEqual(sizes, [(400, 300), (500, 350), (900, 640)])
+        self.assertEqual(sizes[-1], (900, 640))
+        # A page's window.open sizes are those of the new page, below the window's menu bar.
+        (width_1, height_1), (width_2, height_2) = sizes[:2]
+        self.assertEqual((width_1, width_2), (400, 500))
+        self.assertEqual(height_1 - 300, height_2 - 350)
+        self.assertTrue(0 < height_1 - 300 < 60, sizes)
 
     def test_notifications_from_the_main_page_and_from_popups_reach_the_desktop(self):
         self.assertEqual(self.page.run("return (await commandResults())[0];"), {"ok": True, "value": None})

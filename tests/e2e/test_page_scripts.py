@@ -199,7 +199,11 @@ class PageScriptsTest(unittest.TestCase):
     def press_and_read_zoom(self, combination, key):
         self.page.run("seen.keyups.length = 0;")
         press_keys(self.session, self.window, combination)
-        self.page.wait_until(f"seen.keyups.some((e) => e.key === {json.dumps(key)})")
+        # Waits for the last key let go. The page never sees the release of a key whose press an
+        # accelerator of the application menu took, so for Ctrl combinations that is Control.
+        modifiers = {"ctrl": "Control", "alt": "Alt", "shift": "Shift"}
+        last = modifiers.get(combination.split("+")[0], key)
+        self.page.wait_until(f"seen.keyups.some((e) => e.key === {json.dumps(last)})")
         return self.page.run(
             "return { shown: document.documentElement.style.zoom, stored: localStorage.getItem('htmlZoom') };")
 

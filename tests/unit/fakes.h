@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ class FakeWindow : public shell::Window {
   util::Result<shell::PhysicalSize> inner_size() override { return get(size); }
   util::Result<shell::PhysicalPosition> outer_position() override { return get(position); }
   util::Result<std::string> url() override { return get(page_url); }
+  util::Result<bool> is_always_on_top() override { return get(always_on_top); }
 
   util::Status paste_as_plain_text() override { return set(pasted_as_plain_text, true); }
   util::Status evaluate_script(std::string script) override {
@@ -142,6 +144,25 @@ class FakeApp : public shell::App {
   util::Result<std::filesystem::path> config_dir() override { return config; }
   util::Result<std::filesystem::path> app_data_dir() override { return data; }
   std::filesystem::path user_dir(shell::UserDir) override { return data; }
+  util::Status set_menu(shell::Menu installed, shell::MenuHandler) override {
+    menu = std::move(installed);
+    return {};
+  }
+  util::Status set_tray(shell::TrayIcon installed) override {
+    tray = std::move(installed);
+    return {};
+  }
+  util::Status register_global_shortcut(const shell::Accelerator& accelerator,
+                                        shell::GlobalShortcutHandler handler) override {
+    if (!shortcut_error.empty()) return util::error(shortcut_error);
+    shortcut = accelerator;
+    shortcut_handler = std::move(handler);
+    return {};
+  }
+  util::Status save_window_state(shell::StateKinds kinds) override {
+    saved_kinds.push_back(kinds);
+    return {};
+  }
   [[noreturn]] void exit(int status) override { std::exit(status); }
   [[noreturn]] void restart() override { std::abort(); }
 
@@ -152,6 +173,12 @@ class FakeApp : public shell::App {
   std::string notify_error;
   std::vector<std::string> opened;
   std::string clipboard;
+  std::optional<shell::Menu> menu;
+  std::optional<shell::TrayIcon> tray;
+  std::optional<shell::Accelerator> shortcut;
+  shell::GlobalShortcutHandler shortcut_handler;
+  std::string shortcut_error;
+  std::vector<shell::StateKinds> saved_kinds;
   std::filesystem::path downloads, config, data;
   // Makes download_dir() fail with this text.
   std::string download_dir_error;

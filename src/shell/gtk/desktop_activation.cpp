@@ -42,9 +42,12 @@ const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
 
 }  // namespace
 
-DesktopActivation::DesktopActivation(const std::string& identifier,
-                                     std::function<void()> on_activate)
-    : object_path_(object_path_for(identifier)), on_activate_(std::move(on_activate)) {
+DesktopActivation::DesktopActivation(
+    const std::string& identifier, std::function<void()> on_activate,
+    std::function<void(GDBusConnection*, const std::string&)> on_connected)
+    : object_path_(object_path_for(identifier)),
+      on_activate_(std::move(on_activate)),
+      on_connected_(std::move(on_connected)) {
   owner_id_ = g_bus_own_name(G_BUS_TYPE_SESSION, identifier.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                              on_bus_acquired, nullptr, nullptr, this, nullptr);
 }
@@ -64,6 +67,7 @@ void DesktopActivation::on_bus_acquired(GDBusConnection* connection, const char*
   self->registration_id_ =
       g_dbus_connection_register_object(connection, self->object_path_.c_str(), node->interfaces[0],
                                         &vtable, &self->on_activate_, nullptr, nullptr);
+  self->on_connected_(connection, self->object_path_);
 }
 
 }  // namespace shell::gtk

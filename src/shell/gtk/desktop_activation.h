@@ -11,8 +11,10 @@ namespace shell::gtk {
 
 class DesktopActivation {
  public:
-  // `on_activate` runs on the main thread.
-  DesktopActivation(const std::string& identifier, std::function<void()> on_activate);
+  // `on_activate` runs on the main thread; so does `on_connected`, once the session bus is
+  // reached, with the connection and the application's object path, for further objects there.
+  DesktopActivation(const std::string& identifier, std::function<void()> on_activate,
+                    std::function<void(GDBusConnection*, const std::string&)> on_connected);
   ~DesktopActivation();
   DesktopActivation(const DesktopActivation&) = delete;
   DesktopActivation& operator=(const DesktopActivation&) = delete;
@@ -22,6 +24,7 @@ class DesktopActivation {
 
   std::string object_path_;
   std::function<void()> on_activate_;
+  std::function<void(GDBusConnection*, const std::string&)> on_connected_;
   guint owner_id_ = 0;
   guint registration_id_ = 0;
   GDBusConnection* connection_ = nullptr;

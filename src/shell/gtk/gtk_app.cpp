@@ -161,6 +161,7 @@ util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec
   auto view = create_web_view(*this, spec, web_context(spec));
   auto window = std::make_shared<GtkShellWindow>(*this, spec, view);
   windows_.with([&](auto& windows) { windows[spec.label] = window; });
+  if (menu_) menu_->attach(*window);
   window->attach(spec);
   if (state_store_) state_store_->restore(*window, monitor_rects());
   // A popup gets its first page from WebKit, through its opener.
@@ -201,6 +202,55 @@ util::Result<std::filesystem::path> GtkShellApp::app_data_dir() {
 }
 
 std::filesystem::path GtkShellApp::user_dir(UserDir which) { return user_dir_of(which); }
+
+util::Status GtkShellApp::set_menu(Menu menu, MenuHandler on_item) {
+  return call_on_main([&]() -> util::Status {
+    if (menu_) return util::error("the application menu is already set");
+    menu_ = std::make_unique<AppMenu>(*this, menu, std::move(on_item));
+    for (const auto& window : windows()) {
+      menu_->attach(static_cast<GtkShellWindow&>(*window));
+    }
+    if (bus_) menu_->publish(bus_.get(), bus_path_);
+    return {};
+  });
+}
+
+util::Status GtkShellApp::set_tray(TrayIcon tray) {
+  return call_on_main([&]() -> util::Status {
+    if (tray_) return util::error("the tray icon is already set");
+    if (context_.window_icons.empty()) util::fatal("Failed to get default window icon");
+    // The largest of the window icons stands in for a tray image that cannot be used.
+    tray_ = std::make_unique<StatusNotifier>(*this, std::move(tray), context_.identity.identifier,
+                                             pixbuf_of(context_.window_icons.back()));
+    return {};
+  });
+}
+
+util::Status GtkShellApp::register_global_shortcut(const Accelerator& accelerator,
+                                                   GlobalShortcutHandler handler) {
+  return call_on_main([&]() -> util::Status {
+    auto grabbed = GlobalShortcut::grab(accelerator, [this, handler = std::move(handler)](
+                                                         const Accelerator& fired, KeyState state) {
+      handler(*this, fired, state);
+    });
+    if (!grabbed) return util::error(grabbed.error());
+    shortcuts_.push_back(std::move(grabbed).value());
+    return {};
+  });
+}
+
+util::Status GtkShellApp::save_window_state(StateKinds kinds) {
+  if (!state_store_) return util::error("no window-state store");
+  return state_store_->save(windows(), kinds);
+}
+
+std::shared_ptr<GtkShellWindow> GtkShellApp::focused_window() {
+  for (const auto& window : windows()) {
+    auto gtk = std::static_pointer_cast<GtkShellWindow>(window);
+    if (!gtk->destroyed() && gtk_window_is_active(gtk->gtk_window())) return gtk;
+  }
+  return nullptr;
+}
 
 void GtkShellApp::emit_window_event(WindowEvent& event) {
   if (state_store_) state_store_->follow(event);
@@ -253,14 +303,21 @@ void GtkShellApp::restart() {
 
 void GtkShellApp::run(RunEventHandler on_run_event) {
   on_run_event_ = std::move(on_run_event);
-  desktop_activation_ = std::make_unique<DesktopActivation>(context_.identity.identifier, [this] {
-    bool any_visible = false;
-    for (const auto& window : windows()) {
-      const auto visible = window->is_visible();
-      any_visible = any_visible || (visible && visible.value());
-    }
-    emit_run_event({RunEventKind::Reopen, any_visible});
-  });
+  desktop_activation_ = std::make_unique<DesktopActivation>(
+      context_.identity.identifier,
+      [this] {
+        bool any_visible = false;
+        for (const auto& window : windows()) {
+          const auto visible = window->is_visible();
+          any_visible = any_visible || (visible && visible.value());
+        }
+        emit_run_event({RunEventKind::Reopen, any_visible});
+      },
+      [this](GDBusConnection* connection, const std::string& path) {
+        bus_ = GObjectPtr<GDBusConnection>::share(connection);
+        bus_path_ = path;
+        if (menu_) menu_->publish(connection, path);
+      });
   post_to_main([this] {
     if (!registrations_.setup) return;
     if (auto status = registrations_.setup(*this); !status) {

@@ -10,9 +10,12 @@
 #include "shell/app.h"
 #include "shell/app_builder.h"
 #include "shell/context.h"
+#include "shell/gtk/app_menu.h"
 #include "shell/gtk/desktop_activation.h"
 #include "shell/gtk/desktop_notifier.h"
+#include "shell/gtk/global_shortcut.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/status_notifier.h"
 #include "shell/gtk/system_theme.h"
 #include "shell/instance_guard.h"
 #include "shell/window_state_store.h"
@@ -40,6 +43,11 @@ class GtkShellApp : public App, public RunningApp {
   util::Result<std::filesystem::path> config_dir() override;
   util::Result<std::filesystem::path> app_data_dir() override;
   std::filesystem::path user_dir(UserDir which) override;
+  util::Status set_menu(Menu menu, MenuHandler on_item) override;
+  util::Status set_tray(TrayIcon tray) override;
+  util::Status register_global_shortcut(const Accelerator& accelerator,
+                                        GlobalShortcutHandler handler) override;
+  util::Status save_window_state(StateKinds kinds) override;
   [[noreturn]] void exit(int status) override;
   [[noreturn]] void restart() override;
 
@@ -54,6 +62,8 @@ class GtkShellApp : public App, public RunningApp {
   const Context& context() const { return context_; }
   const AppRegistrations& registrations() const { return registrations_; }
   Bridge& bridge() { return *bridge_; }
+  // The window that has the keyboard focus, if it is one of the application's.
+  std::shared_ptr<GtkShellWindow> focused_window();
 
  private:
   util::Result<std::shared_ptr<Window>> build_on_main(WindowSpec spec);
@@ -80,6 +90,12 @@ class GtkShellApp : public App, public RunningApp {
   std::unique_ptr<WindowStateStore> state_store_;
   std::unique_ptr<InstanceGuard> instance_guard_;
   std::unique_ptr<DesktopActivation> desktop_activation_;
+  // The session bus connection and object path the application owns, once reached.
+  GObjectPtr<GDBusConnection> bus_;
+  std::string bus_path_;
+  std::unique_ptr<AppMenu> menu_;
+  std::unique_ptr<StatusNotifier> tray_;
+  std::vector<std::unique_ptr<GlobalShortcut>> shortcuts_;
 };
 
 }  // namespace shell::gtk

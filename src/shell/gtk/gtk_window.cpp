@@ -39,13 +39,18 @@ GtkShellWindow::GtkShellWindow(GtkShellApp& app, const WindowSpec& spec,
     gtk_window_set_titlebar(window, header);
   }
   gtk_window_set_keep_above(window, spec.always_on_top);
+  always_on_top_ = spec.always_on_top;
   if (spec.position) {
     gtk_window_move(window, static_cast<int>(spec.position->x), static_cast<int>(spec.position->y));
   }
   if (spec.maximized) gtk_window_maximize(window);
   if (spec.fullscreen) gtk_window_fullscreen(window);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
+  // A column, so that a menu bar can go above the page.
+  content_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(content_), GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), content_);
   gtk_widget_show(GTK_WIDGET(view_.get()));
+  gtk_widget_show(content_);
   if (spec.theme) theme_ = spec.theme;
 }
 
@@ -174,8 +179,19 @@ util::Status GtkShellWindow::set_resizable(bool resizable) {
 util::Status GtkShellWindow::set_always_on_top(bool on_top) {
   return on_live_window([this, on_top]() -> util::Status {
     gtk_window_set_keep_above(gtk_window(), on_top);
+    always_on_top_ = on_top;
     return {};
   });
+}
+
+util::Result<bool> GtkShellWindow::is_always_on_top() {
+  // GTK 3 does not report keep-above back from the window manager; the last request stands.
+  return on_live_window([this]() -> util::Result<bool> { return always_on_top_; });
+}
+
+void GtkShellWindow::add_menu_bar(GtkWidget* menu_bar) {
+  gtk_box_pack_start(GTK_BOX(content_), menu_bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(menu_bar);
 }
 
 util::Status GtkShellWindow::set_title(const std::string& title) {

@@ -59,10 +59,14 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   util::Result<PhysicalSize> inner_size() override;
   util::Result<PhysicalPosition> outer_position() override;
   util::Result<std::string> url() override;
+  util::Result<bool> is_always_on_top() override;
 
   util::Status paste_as_plain_text() override;
   util::Status evaluate_script(std::string script) override;
   void clear_browsing_data(std::function<void(util::Status)> done) override;
+
+  // Puts the menu bar above the page. Main thread only.
+  void add_menu_bar(GtkWidget* menu_bar);
 
   WebKitWebView* web_view() const { return view_.get(); }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
@@ -85,6 +89,9 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   std::string label_;
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<WebKitWebView> view_;
+  // The window's child: the menu bar, when there is one, above the web view. Owned by the window.
+  GtkWidget* content_ = nullptr;
+  bool always_on_top_ = false;
   std::atomic<bool> destroyed_ = false;
   GdkWindowState state_{};
   bool has_last_position_ = false;

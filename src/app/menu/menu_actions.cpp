@@ -1,0 +1,59 @@
+#include "app/menu/menu_actions.h"
+
+#include <algorithm>
+#include <array>
+
+namespace app {
+
+namespace {
+
+using enum MenuEffect;
+using enum MenuScope;
+
+// The Help item's text: "Built with Selo V" directly followed by the version.
+constexpr std::string_view built_with_text = "Built with Selo V3.11.2";
+static_assert(built_with_text.ends_with(wrapper_version));
+
+constexpr std::array<MenuAction, 17> actions = {{
+    {Both, "new_window", "New Window", "CmdOrCtrl+N", OpenNewWindow},
+    {AppMenu, "selo_github_link", built_with_text, "", OpenHomePage},
+    {AppMenu, "reload", "Reload", "CmdOrCtrl+R", PageScript, "window.location.reload()"},
+    {AppMenu,
+     "toggle_devtools",
+     "Toggle Developer Tools",
+     "CmdOrCtrl+Option+I",
+     Nothing,
+     {},
+     false},
+    {AppMenu, "zoom_in", "Zoom In", "CmdOrCtrl+=", PageScript, "zoomIn()"},
+    {AppMenu, "zoom_out", "Zoom Out", "CmdOrCtrl+-", PageScript, "zoomOut()"},
+    {AppMenu, "zoom_reset", "Actual Size", "CmdOrCtrl+0", PageScript, "setZoom('100%')"},
+    {AppMenu, "go_back", "Back", "CmdOrCtrl+[", PageScript, "window.history.back()"},
+    {AppMenu, "go_forward", "Forward", "CmdOrCtrl+]", PageScript, "window.history.forward()"},
+    {AppMenu, "go_home", "Go Home", "CmdOrCtrl+Shift+H", PageScript,
+     "window.location.href = window.seloConfig.url"},
+    // The page is not asked to touch the clipboard: pages have no clipboard access of their own.
+    {AppMenu, "copy_url", "Copy URL", "CmdOrCtrl+L", CopyMainWindowUrl},
+    {AppMenu, "paste_and_match_style", "Paste and Match Style", "CmdOrCtrl+Shift+Option+V",
+     PasteAsPlainText},
+    {AppMenu, "clear_cache_restart", "Clear Cache & Restart", "CmdOrCtrl+Shift+Backspace",
+     ClearCacheAndRestart},
+    {AppMenu, "always_on_top", "Toggle Always on Top", "", ToggleAlwaysOnTop},
+    // The tray menu.
+    {Tray, "hide_app", "Hide", "", MinimizeMainWindow},
+    {Tray, "show_app", "Show", "", ShowMainWindow},
+    {Tray, "quit", "Quit", "", SaveStateAndQuit},
+}};
+
+}  // namespace
+
+std::span<const MenuAction> menu_actions() { return actions; }
+
+const MenuAction* find_menu_action(std::string_view id) {
+  const auto all = menu_actions();
+  const auto found =
+      std::find_if(all.begin(), all.end(), [id](const MenuAction& a) { return a.id == id; });
+  return found == all.end() ? nullptr : &*found;
+}
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#pragma once
+// Every item of the application menu and of the tray menu that the program carries out itself:
+// id, text, accelerator and what choosing it does. The menu bar, its accelerators, the tray menu
+// and the tests all read this one list.
+#include <span>
+#include <string_view>
+
+namespace app {
+
+enum class MenuEffect {
+  // Evaluates `script` in the main window's page.
+  PageScript,
+  OpenNewWindow,
+  OpenHomePage,
+  CopyMainWindowUrl,
+  PasteAsPlainText,
+  ClearCacheAndRestart,
+  ToggleAlwaysOnTop,
+  MinimizeMainWindow,
+  ShowMainWindow,
+  SaveStateAndQuit,
+  // Shown but never carried out.
+  Nothing,
+};
+
+// Which menu shows the item; an item's events reach the handler of that menu only.
+enum class MenuScope { AppMenu, Tray, Both };
+
+struct MenuAction {
+  MenuScope scope;
+  std::string_view id;
+  std::string_view text;
+  // Empty: no accelerator.
+  std::string_view accelerator;
+  MenuEffect effect;
+  std::string_view script = {};
+  bool enabled = true;
+};
+
+inline constexpr std::string_view wrapper_version = "3.11.2";
+// Opened by the Help item.
+inline constexpr std::string_view project_home_page = "https://harlune.org/";
+
+std::span<const MenuAction> menu_actions();
+// The action with this id, or nothing.
+const MenuAction* find_menu_action(std::string_view id);
+
+}  // namespace app

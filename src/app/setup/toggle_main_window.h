@@ -1,0 +1,10 @@
+#pragma once
+#include "shell/app.h"
+
+namespace app {
+
+// Hides the main window when it is visible; otherwise shows it and gives it the focus. A failure
+// to ask counts as not visible; a failed window operation is fatal. Nothing without a main window.
+void toggle_main_window(shell::App& app);
+
+}  // namespace app

@@ -1,0 +1,52 @@
+#pragma once
+// The application menu on GTK: a GMenu model with one GAction per item, a menu bar built from the
+// model in every window, the accelerators bound in every window, and model and actions published
+// on the session bus (org.gtk.Menus and org.gtk.Actions), as GTK applications publish theirs.
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/key_names.h"
+#include "shell/menu.h"
+
+namespace shell::gtk {
+
+class GtkShellApp;
+class GtkShellWindow;
+
+class AppMenu {
+ public:
+  // Main thread. Own items' actions call `on_item`; standard ones act on the focused window.
+  AppMenu(GtkShellApp& app, const Menu& menu, MenuHandler on_item);
+  ~AppMenu();
+  AppMenu(const AppMenu&) = delete;
+  AppMenu& operator=(const AppMenu&) = delete;
+
+  // Gives the window the menu bar and the accelerators. Main thread, before the window is shown.
+  void attach(GtkShellWindow& window);
+  // Publishes model and actions at the object path. Main thread.
+  void publish(GDBusConnection* connection, const std::string& object_path);
+
+ private:
+  struct Binding {
+    std::string action;
+    KeyCombination combination;
+  };
+  void add_own_item(GMenu* section, const MenuItem& item);
+  void add_standard_item(GMenu* section, const MenuItem& item);
+  void activate_standard(StandardItem which);
+
+  GtkShellApp& app_;
+  MenuHandler on_item_;
+  GObjectPtr<GMenu> model_;
+  GObjectPtr<GSimpleActionGroup> actions_;
+  std::vector<Binding> bindings_;
+  GObjectPtr<GDBusConnection> connection_;
+  guint menu_export_id_ = 0;
+  guint actions_export_id_ = 0;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,65 @@
+#pragma once
+// Menus as the program describes them and a backend renders them: the application menu with its
+// submenus, and the flat menu of the tray icon. Items with an id are the program's own and are
+// reported to the handler of the menu they belong to; standard items are carried out by the
+// backend the way the platform does (their text and key are the platform's).
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/accelerator.h"
+
+namespace shell {
+
+class App;
+
+enum class StandardItem {
+  About,
+  Quit,
+  CloseWindow,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  ToggleFullscreen,
+  Minimize,
+  Maximize,
+};
+
+struct MenuItem {
+  enum class Kind { Own, Standard, Separator };
+
+  static MenuItem own(std::string id, std::string text, std::optional<Accelerator> accelerator,
+                      bool enabled = true) {
+    return {Kind::Own, std::move(id), std::move(text), std::move(accelerator), enabled, {}};
+  }
+  // A standard item; `text` replaces the platform's text when it is not empty.
+  static MenuItem standard(StandardItem which, std::string text = {}) {
+    return {Kind::Standard, {}, std::move(text), std::nullopt, true, which};
+  }
+  static MenuItem separator() { return {Kind::Separator, {}, {}, std::nullopt, true, {}}; }
+
+  Kind kind = Kind::Own;
+  std::string id;
+  std::string text;
+  std::optional<Accelerator> accelerator;
+  bool enabled = true;
+  StandardItem standard_item{};
+};
+
+struct Submenu {
+  std::string title;
+  std::vector<MenuItem> items;
+};
+
+struct Menu {
+  std::vector<Submenu> submenus;
+};
+
+// Called on the main thread with the id of the chosen item of the menu it was installed with.
+using MenuHandler = std::function<void(App& app, const std::string& id)>;
+
+}  // namespace shell

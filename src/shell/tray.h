@@ -1,0 +1,22 @@
+#pragma once
+// The tray icon (status notifier) as the program describes it.
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "shell/menu.h"
+
+namespace shell {
+
+struct TrayIcon {
+  // Own items and separators only; events of these items reach `on_item` and nothing else.
+  std::vector<MenuItem> items;
+  // An image file; when it is empty, or cannot be read or decoded, or is unreasonably large, the
+  // application's window icon is shown instead.
+  std::filesystem::path image;
+  MenuHandler on_item;
+  // The icon itself was clicked with the primary button (once per click).
+  std::function<void(App& app)> on_activate;
+};
+
+}  // namespace shell

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/menu/app_menu.h"
+#include "app/menu/menu_actions.h"
+#include "app/setup/activation_shortcut.h"
+#include "app/setup/tray.h"
+#include "fakes.h"
+
+namespace {
+
+using shell::MenuItem;
+
+// One line per entry: "id|text|accelerator" for own items, "<standard>" and "---".
+std::vector<std::string> lines_of(const shell::Submenu& submenu) {
+  std::vector<std::string> lines;
+  for (const MenuItem& item : submenu.items) {
+    switch (item.kind) {
+      case MenuItem::Kind::Separator:
+        lines.push_back("---");
+        break;
+      case MenuItem::Kind::Standard:
+        lines.push_back("<standard" + (item.text.empty() ? "" : " " + item.text) + ">");
+        break;
+      case MenuItem::Kind::Own:
+        lines.push_back(item.id + "|" + item.text + "|" +
+                        (item.accelerator ? shell::to_text(*item.accelerator) : "") +
+                        (item.enabled ? "" : "|disabled"));
+        break;
+    }
+  }
+  return lines;
+}
+
+TEST(AppMenu, HasTheSevenSubmenusWithEveryItemTextAndAccelerator) {
+  const auto menu = app::build_app_menu(true);
+  ASSERT_TRUE(menu) << menu.error();
+  std::vector<std::string> titles;
+  for (const auto& submenu : menu.value().submenus) titles.push_back(submenu.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Selo", "File", "Edit", "View", "Navigation",
+                                              "Window", "Help"}));
+  const auto& s = menu.value().submenus;
+  EXPECT_EQ(lines_of(s[0]), (std::vector<std::string>{"<standard Selo>", "---", "<standard>"}));
+  EXPECT_EQ(lines_of(s[1]), (std::vector<std::string>{
+                                "new_window|New Window|Ctrl+N", "---", "<standard>", "---",
+                                "clear_cache_restart|Clear Cache & Restart|Ctrl+Shift+Backspace"}));
+  EXPECT_EQ(lines_of(s[2]),
+            (std::vector<std::string>{
+                "<standard>", "<standard>", "---", "<standard>", "<standard>", "<standard>",
+                "paste_and_match_style|Paste and Match Style|Ctrl+Alt+Shift+V", "<standard>", "---",
+                "copy_url|Copy URL|Ctrl+L"}));
+  EXPECT_EQ(lines_of(s[3]),
+            (std::vector<std::string>{
+                "reload|Reload|Ctrl+R", "---", "zoom_in|Zoom In|Ctrl+=", "zoom_out|Zoom Out|Ctrl+-",
+                "zoom_reset|Actual Size|Ctrl+0", "---", "<standard>", "---",
+                "toggle_devtools|Toggle Developer Tools|Ctrl+Alt+I|disabled"}));
+  EXPECT_EQ(lines_of(s[4]),
+            (std::vector<std::string>{"go_back|Back|Ctrl+[", "go_forward|Forward|Ctrl+]",
+                                      "go_home|Go Home|Ctrl+Shift+H"}));
+  EXPECT_EQ(lines_of(s[5]),
+            (std::vector<std::string>{"<standard>", "<standard>", "---",
+                                      "always_on_top|Toggle Always on Top|", "---", "<standard>"}));
+  EXPECT_EQ(lines_of(s[6]),
+            (std::vector<std::string>{"selo_github_link|Built with Selo V3.11.2|"}));
+}
+
+TEST(AppMenu, WithOneWindowOnlyHasNoNewWindowItem) {
+  const auto menu = app::build_app_menu(false);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(
+      lines_of(menu.value().submenus[1]),
+      (std::vector<std::string>{"<standard>", "---",
+                                "clear_cache_restart|Clear Cache & Restart|Ctrl+Shift+Backspace"}));
+}
+
+TEST(MenuActions, EveryAcceleratorOfTheTableParses) {
+  for (const auto& action : app::menu_actions()) {
+    if (action.accelerator.empty()) continue;
+    EXPECT_TRUE(shell::parse_accelerator(action.accelerator)) << action.id;
+  }
+}
+
+struct PageAction {
+  std::string id;
+  std::string script;
+};
+
+class PageActions : public testing::TestWithParam<PageAction> {};
+
+TEST_P(PageActions, EvaluateExactlyTheirScriptInTheMainWindowWhicheverHasTheFocus) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  auto secondary = app.add_window("selo-1");
+  secondary->focused = true;
+  app::handle_menu_event(app, GetParam().id);
+  EXPECT_EQ(main_window->scripts, (std::vector<std::string>{GetParam().script}));
+  EXPECT_TRUE(secondary->scripts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageActions,
+    testing::Values(PageAction{"reload", "window.location.reload()"},
+                    PageAction{"zoom_in", "zoomIn()"}, PageAction{"zoom_out", "zoomOut()"},
+                    PageAction{"zoom_reset", "setZoom('100%')"},
+                    PageAction{"go_back", "window.history.back()"},
+                    PageAction{"go_forward", "window.history.forward()"},
+                    PageAction{"go_home", "window.location.href = window.seloConfig.url"}),
+    [](const auto& test) { return test.param.id; });
+
+TEST(MenuActions, CopyUrlPutsTheMainWindowsAddressOnTheClipboardNatively) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  main_window->page_url = "https://jobs.example.org/list?page=2";
+  app.add_window("selo-1")->page_url = "https://elsewhere.example.org/";
+  app::handle_menu_event(app, "copy_url");
+  EXPECT_EQ(app.clipboard, "https://jobs.example.org/list?page=2");
+  EXPECT_TRUE(main_window->scripts.empty());
+}
+
+TEST(MenuActions, PasteAndMatchStylePastesNativelyIntoTheMainWindow) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  app::handle_menu_event(app, "paste_and_match_style");
+  EXPECT_TRUE(main_window->pasted_as_plain_text);
+  EXPECT_TRUE(main_window->scripts.empty());
+}
+
+TEST(MenuActions, AlwaysOnTopTwiceComesBackToTheStart) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  app::handle_menu_event(app, "always_on_top");
+  EXPECT_TRUE(main_window->always_on_top);
+  app::handle_menu_event(app, "always_on_top");
+  EXPECT_FALSE(main_window->always_on_top);
+}
+
+TEST(MenuActions, WithoutAMainWindowAndForUnknownIdsNothingHappens) {
+  fakes::FakeApp app;
+  app::handle_menu_event(app, "reload");
+  app::handle_menu_event(app, "copy_url");
+  auto main_window = app.add_window("selo");
+  for (const char* id : {"toggle_devtools", "no_such_item", "hide_app", "show_app", "quit"})
+    app::handle_menu_event(app, id);
+  EXPECT_TRUE(main_window->scripts.empty());
+  EXPECT_FALSE(main_window->minimized);
+  EXPECT_TRUE(app.clipboard.empty());
+  EXPECT_TRUE(app.saved_kinds.empty());
+}
+
+TEST(MenuActions, HelpOpensTheHomePage) {
+  fakes::FakeApp app;
+  app::handle_menu_event(app, "selo_github_link");
+  EXPECT_EQ(app.opened, (std::vector<std::string>{"https://harlune.org/"}));
+}
+
+TEST(Tray, IsNotShownWhenDisabled) {
+  fakes::FakeApp app;
+  ASSERT_TRUE(app::setup_tray(app, false, "icon.png", true));
+  EXPECT_FALSE(app.tray);
+}
+
+TEST(Tray, MenuHoldsNewWindowOnlyWithSeveralWindows) {
+  for (const bool multi_window : {true, false}) {
+    fakes::FakeApp app;
+    ASSERT_TRUE(app::setup_tray(app, true, "icon.png", multi_window));
+    ASSERT_TRUE(app.tray);
+    std::vector<std::string> items;
+    for (const auto& item : app.tray->items) items.push_back(item.id + "|" + item.text);
+    std::vector<std::string> expected{"hide_app|Hide", "show_app|Show", "quit|Quit"};
+    if (multi_window) expected.insert(expected.begin(), "new_window|New Window");
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(app.tray->image, "icon.png");
+  }
+}
+
+TEST(Tray, HideMinimizesShowShowsAndApplicationMenuIdsDoNothing) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  main_window->visible = true;
+  app::handle_tray_menu_event(app, "reload");
+  app::handle_tray_menu_event(app, "copy_url");
+  EXPECT_TRUE(main_window->scripts.empty());
+  EXPECT_TRUE(app.clipboard.empty());
+  app::handle_tray_menu_event(app, "hide_app");
+  EXPECT_TRUE(main_window->minimized);
+  EXPECT_TRUE(main_window->visible);
+  main_window->visible = false;
+  app::handle_tray_menu_event(app, "show_app");
+  EXPECT_TRUE(main_window->visible);
+  EXPECT_FALSE(main_window->focused);
+}
+
+TEST(Tray, QuitSavesEveryKindOfStateThenExitsWithZero) {
+  EXPECT_EXIT(
+      {
+        fakes::FakeApp app;
+        app::handle_tray_menu_event(app, "quit");
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(Tray, ClickTogglesTheMainWindow) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  app::handle_tray_icon_event(app);
+  EXPECT_TRUE(main_window->visible);
+  EXPECT_TRUE(main_window->focused);
+  app::handle_tray_icon_event(app);
+  EXPECT_FALSE(main_window->visible);
+}
+
+TEST(ActivationShortcut, DebounceAcceptsFrom300MillisecondsOn) {
+  using namespace std::chrono_literals;
+  const auto start = app::ShortcutDebounce::Clock::time_point{} + 10s;
+  app::ShortcutDebounce debounce(start);
+  EXPECT_FALSE(debounce.accept(start + 299ms));
+  EXPECT_TRUE(debounce.accept(start + 300ms));
+  EXPECT_FALSE(debounce.accept(start + 500ms));
+  EXPECT_TRUE(debounce.accept(start + 700ms));
+}
+
+TEST(ActivationShortcut, EmptyTextRegistersNothing) {
+  fakes::FakeApp app;
+  app::register_activation_shortcut(app, "");
+  EXPECT_FALSE(app.shortcut);
+}
+
+TEST(ActivationShortcut, TextThatDoesNotParseIsFatalWithTheParseError) {
+  fakes::FakeApp app;
+  EXPECT_DEATH(app::register_activation_shortcut(app, "Ctrl++"),
+               "Unexpected error: Invalid accelerator \"Ctrl\\+\\+\"");
+}
+
+TEST(ActivationShortcut, ACombinationTakenElsewhereIsReportedAndTheAppRunsOn) {
+  fakes::FakeApp app;
+  app.shortcut_error = "Ctrl+Shift+K is already taken by another program";
+  testing::internal::CaptureStderr();
+  app::register_activation_shortcut(app, "CmdOrCtrl+Shift+K");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Failed to set global shortcut: Ctrl+Shift+K is already taken by another program\n");
+}
+
+TEST(ActivationShortcut, TogglesOnThePressOnlyAndForTheRegisteredCombination) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  const auto registered = shell::parse_accelerator("Alt+Space").value();
+  const auto other = shell::parse_accelerator("Alt+F1").value();
+  app::ShortcutDebounce debounce(app::ShortcutDebounce::Clock::now() - std::chrono::seconds(1));
+  app::handle_activation_shortcut(app, registered, registered, shell::KeyState::Released, debounce);
+  EXPECT_FALSE(main_window->visible);
+  app::handle_activation_shortcut(app, registered, other, shell::KeyState::Pressed, debounce);
+  EXPECT_FALSE(main_window->visible);
+  app::ShortcutDebounce fresh(app::ShortcutDebounce::Clock::now() - std::chrono::seconds(1));
+  app::handle_activation_shortcut(app, registered, registered, shell::KeyState::Pressed, fresh);
+  EXPECT_TRUE(main_window->visible);
+  EXPECT_TRUE(main_window->focused);
+}
+
+}  // namespace
