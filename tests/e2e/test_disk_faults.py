@@ -29,7 +29,8 @@ def tmpfs_over(folder, options):
     try:
         yield
     finally:
-        subprocess.run(["umount", folder], check=True)
+        # Lazily: the web view's helper processes may hold files there a moment after the program ends.
+        subprocess.run(["umount", "--lazy", folder], check=True)
 
 
 def fill(folder):
