@@ -10,6 +10,7 @@
 #include "shell/app_builder.h"
 #include "shell/embedded_config.h"
 #include "util/fatal.h"
+#include "util/open_file_limit.h"
 #include "util/stack_thread.h"
 
 namespace lib {
@@ -30,6 +31,7 @@ shell::Context generate_context(const app::ShellConfig& shell) {
 }  // namespace
 
 void run_app() {
+  util::raise_open_file_limit();
   auto [selo, shell] = app::load_embedded_config();
   shell::AppBuilder builder;
 

@@ -145,7 +145,7 @@ class FakeApp : public shell::App {
   std::string download_dir_error;
 
  private:
-  shell::Runtime runtime_{2};
+  shell::Runtime runtime_;
 };
 
 }  // namespace fakes

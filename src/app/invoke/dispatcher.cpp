@@ -1,10 +1,12 @@
 #include "app/invoke/dispatcher.h"
 
 #include <array>
+#include <cctype>
 #include <functional>
 #include <string_view>
 
 #include "app/invoke/commands.h"
+#include "shell/url.h"
 
 namespace app {
 
@@ -72,7 +74,27 @@ void run_clear_cache_and_restart(shell::App& app, shell::PageCall& call) {
   clear_cache_and_restart(app, [responder](util::Status status) { settle(*responder, status); });
 }
 
-enum class Runs { AtOnce, AsTask };
+enum class Runs {
+  AtOnce,
+  AsTask,
+  // In the runtime's transfer lane, grouped by the server fetched from, so that downloads hanging
+  // on one server hold neither the other commands nor downloads from other servers.
+  AsTransfer,
+};
+
+// The host the download's URL names, in lower case; empty when there is none to read.
+std::string download_server(const shell::PageCall& call) {
+  if (!call.args.is_object()) return {};
+  const auto params = call.args.find("params");
+  if (params == call.args.end() || !params->is_object()) return {};
+  const auto url = params->find("url");
+  if (url == params->end() || !url->is_string()) return {};
+  const auto parsed = shell::parse_url(url->get<std::string>());
+  if (!parsed) return {};
+  std::string host = parsed->host;
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
 
 struct Command {
   std::string_view name;
@@ -81,7 +103,7 @@ struct Command {
 };
 
 constexpr std::array commands{
-    Command{"download_file", Runs::AsTask, run_download_file},
+    Command{"download_file", Runs::AsTransfer, run_download_file},
     Command{"download_file_by_binary", Runs::AsTask, run_download_file_by_binary},
     Command{"send_notification", Runs::AtOnce, run_send_notification},
     Command{"update_theme_mode", Runs::AsTask, run_update_theme_mode},
@@ -95,9 +117,15 @@ bool dispatch_page_call(shell::App& app, shell::PageCall& call) {
     if (command.name != call.command) continue;
     if (command.runs == Runs::AtOnce) {
       command.run(app, call);
+      return true;
+    }
+    std::string server = command.runs == Runs::AsTransfer ? download_server(call) : "";
+    auto moved = std::make_shared<shell::PageCall>(std::move(call));
+    auto task = [&app, moved, run = command.run] { run(app, *moved); };
+    if (command.runs == Runs::AsTransfer) {
+      app.runtime().spawn_transfer(std::move(server), std::move(task));
     } else {
-      auto moved = std::make_shared<shell::PageCall>(std::move(call));
-      app.runtime().spawn([&app, moved, run = command.run] { run(app, *moved); });
+      app.runtime().spawn(std::move(task));
     }
     return true;
   }
