@@ -58,6 +58,12 @@ class FakeWindow : public shell::Window {
   void clear_browsing_data(std::function<void(util::Status)> done) override {
     done(clear_error.empty() ? util::Status{} : util::Status{util::error(clear_error)});
   }
+  void http_session(const std::string& url,
+                    std::function<void(util::Result<shell::HttpSession>)> done) override {
+    session_urls.push_back(url);
+    if (failing) return done(util::error("window is gone"));
+    done(session);
+  }
 
   // State, open for tests to set and inspect.
   bool visible = false, closed = false, focused = false, minimized = false, maximized = false;
@@ -69,6 +75,8 @@ class FakeWindow : public shell::Window {
   shell::PhysicalPosition position{0, 0};
   std::vector<std::string> scripts;
   std::string clear_error;
+  shell::HttpSession session;
+  std::vector<std::string> session_urls;
   // Makes every operation fail, as for a destroyed window.
   bool failing = false;
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,8 +32,13 @@ int listen_on_loopback(int& port) {
   return fd;
 }
 
-// The path of "GET /path HTTP/1.1", after reading the whole request head.
-std::optional<std::string> read_request_path(int fd) {
+struct Request {
+  std::string path;
+  std::string head;
+};
+
+// The path of "GET /path HTTP/1.1" and the whole request head.
+std::optional<Request> read_request(int fd) {
   std::string request;
   char buffer[4096];
   while (request.find("\r\n\r\n") == std::string::npos) {
@@ -43,7 +49,8 @@ std::optional<std::string> read_request_path(int fd) {
   const auto start = request.find(' ');
   const auto end = request.find(' ', start + 1);
   if (start == std::string::npos || end == std::string::npos) return std::nullopt;
-  return request.substr(start + 1, end - start - 1);
+  return Request{request.substr(start + 1, end - start - 1),
+                 request.substr(0, request.find("\r\n\r\n") + 2)};
 }
 
 std::string_view reason(int status) {
@@ -74,6 +81,23 @@ void Gate::open() {
 void Gate::wait() {
   std::unique_lock lock(mutex_);
   opened_.wait(lock, [this] { return open_; });
+}
+
+std::optional<std::string> HttpConnection::header(std::string_view name) const {
+  std::size_t line = head_.find("\r\n");
+  while (line != std::string::npos && line + 2 < head_.size()) {
+    const std::size_t start = line + 2;
+    const std::size_t end = head_.find("\r\n", start);
+    const std::string_view text = std::string_view(head_).substr(start, end - start);
+    const std::size_t colon = text.find(':');
+    if (colon == name.size() && strncasecmp(text.data(), name.data(), name.size()) == 0) {
+      std::string_view value = text.substr(colon + 1);
+      while (value.starts_with(' ')) value.remove_prefix(1);
+      return std::string(value);
+    }
+    line = end;
+  }
+  return std::nullopt;
 }
 
 bool HttpConnection::send(std::string_view bytes) {
@@ -154,14 +178,14 @@ void LocalHttpServer::accept_connections() {
 }
 
 void LocalHttpServer::serve(int fd) {
-  if (const auto path = read_request_path(fd)) {
+  if (const auto request = read_request(fd)) {
     Handler handler;
     {
       std::lock_guard lock(mutex_);
-      const auto found = handlers_.find(*path);
+      const auto found = handlers_.find(request->path);
       if (found != handlers_.end()) handler = found->second;
     }
-    HttpConnection connection(fd, *path);
+    HttpConnection connection(fd, request->path, request->head);
     if (handler) {
       handler(connection);
     } else {

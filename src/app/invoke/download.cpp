@@ -1,5 +1,7 @@
 // The two download commands: a file fetched by URL and streamed to disk as it arrives, and a file
 // whose bytes the page already holds. Both report to the user with toasts in the main window.
+#include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,14 +83,35 @@ util::Result<OutputPath> downloads_path(shell::App& app, const std::string& file
   return output_path(*folder, filename);
 }
 
+// What the main window's web view would send with a request for the URL (its cookies for it, user
+// agent, proxy and certificate policy), so that a file behind the site's sign-in comes back as the
+// file and not as the sign-in page.
+util::Result<shell::HttpSession> page_session(shell::App& app, const std::string& url) {
+  auto window = app.window(util::main_window_label);
+  if (!window) return util::error("Window not found");
+  auto answer = std::make_shared<std::promise<util::Result<shell::HttpSession>>>();
+  auto session = answer->get_future();
+  window->http_session(url, [answer](util::Result<shell::HttpSession> read) {
+    answer->set_value(std::move(read));
+  });
+  try {
+    return session.get();
+  } catch (const std::future_error&) {
+    return util::error("the web view did not give its session");
+  }
+}
+
 util::Status fetch(shell::App& app, const DownloadFileParams& params) {
   auto path = downloads_path(app, params.filename);
   if (!path) return util::error(path.error());
-  // A client of its own per download: no connection, cookie or setting is shared.
-  auto client = shell::make_http_client();
-  if (!client) return util::error("Failed to build client: " + client.error());
   const auto url = shell::parse_url(params.url);
   if (!url) return util::error("Invalid URL: not an absolute URL");
+  auto session = page_session(app, url->text);
+  if (!session) return util::error("Failed to build client: " + session.error());
+  // A client of its own per download: no connection is shared.
+  auto client = shell::make_http_client({.stall_timeout = shell::HttpClientOptions().stall_timeout,
+                                         .session = std::move(*session)});
+  if (!client) return util::error("Failed to build client: " + client.error());
 
   FileReceiver receiver(*path);
   if (auto failure = (*client)->get(url->text, receiver)) {

@@ -59,6 +59,8 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
 
   util::Status evaluate_script(std::string script) override;
   void clear_browsing_data(std::function<void(util::Status)> done) override;
+  void http_session(const std::string& url,
+                    std::function<void(util::Result<HttpSession>)> done) override;
 
   // Main thread: calls back once the window's fullscreen state is `wanted`, or after a timeout
   // (nothing happens without a window manager).
@@ -84,6 +86,8 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   std::string label_;
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<WebKitWebView> view_;
+  // The proxy the web view's session was given, for requests made on the page's behalf.
+  std::optional<std::string> proxy_url_;
   std::atomic<bool> destroyed_ = false;
   GdkWindowState state_{};
   bool has_last_position_ = false;
