@@ -4,6 +4,7 @@
 
 #include "app/config/selo_config.h"
 #include "app/invoke/dispatcher.h"
+#include "app/invoke/web_download.h"
 #include "app/permissions.h"
 #include "lib/lifecycle.h"
 #include "lib/setup_app.h"
@@ -51,6 +52,7 @@ void run_app() {
         });
   }
   builder.page_call_handler(app::dispatch_page_call);
+  builder.web_download_handler(app::save_web_download);
   builder.setup([captures = SetupCaptures{shell, selo, first.activation_shortcut, multi_window,
                                           tray, tray && first.start_to_tray}](shell::App& app) {
     return setup_app(app, captures);

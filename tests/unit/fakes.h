@@ -1,8 +1,11 @@
 #pragma once
 // In-memory stand-ins for the window shell, for tests of the program's portable parts.
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,8 +55,16 @@ class FakeWindow : public shell::Window {
 
   util::Status evaluate_script(std::string script) override {
     if (failing) return util::error("window is gone");
+    std::lock_guard lock(scripts_mutex_);
     scripts.push_back(std::move(script));
+    scripts_changed_.notify_all();
     return {};
+  }
+  // For scripts evaluated from other threads: true once `count` have arrived (within 30 s).
+  bool wait_for_scripts(std::size_t count) {
+    std::unique_lock lock(scripts_mutex_);
+    return scripts_changed_.wait_for(lock, std::chrono::seconds(30),
+                                     [&] { return scripts.size() >= count; });
   }
   void clear_browsing_data(std::function<void(util::Status)> done) override {
     done(clear_error.empty() ? util::Status{} : util::Status{util::error(clear_error)});
@@ -93,6 +104,8 @@ class FakeWindow : public shell::Window {
     return value;
   }
   std::string label_;
+  std::mutex scripts_mutex_;
+  std::condition_variable scripts_changed_;
 };
 
 class FakeApp : public shell::App {
