@@ -22,8 +22,6 @@ shell::Context generate_context(const app::ShellConfig& shell) {
   return shell::Context{
       {shell.product_name.value_or(""), shell.identifier, shell.version},
       embedded::window_icon,
-      embedded::tray_icon,
-      "selo-tray",
       embedded::embedded_files,
       app::page_access_list(),
   };
@@ -44,7 +42,7 @@ void run_app() {
   const shell::StateKinds kinds =
       first.fullscreen ? shell::kStateFullscreen : shell::kAllStateKinds & ~shell::kStateVisible;
 
-  builder.window_state_store(kinds).process_service().notification_service().file_opener_service();
+  builder.window_state_store(kinds).notification_service();
   if (!selo.multi_instance) {
     builder.single_instance(
         [multi_window](shell::App& app, std::vector<std::string> args, std::string cwd) {
@@ -53,14 +51,14 @@ void run_app() {
   }
   builder.page_call_handler(app::dispatch_page_call);
   builder.web_download_handler(app::save_web_download);
-  builder.setup([captures = SetupCaptures{shell, selo, first.activation_shortcut, multi_window,
-                                          tray, tray && first.start_to_tray}](shell::App& app) {
-    return setup_app(app, captures);
-  });
+  builder.setup([captures = SetupCaptures{shell, selo, tray && first.start_to_tray}](
+                    shell::App& app) { return setup_app(app, captures); });
   builder.window_event_handler([hide_on_close](shell::App& app, shell::WindowEvent& event) {
     handle_close_requested(app, event, hide_on_close);
   });
 
+  // Built on a thread of a known stack size, so that creating the context does not depend on the
+  // stack limit the main thread happened to be started with (ulimit -s).
   std::optional<shell::Context> context;
   if (auto started =
           util::run_on_thread_with_stack("generated shell context creation", 8 * 1024 * 1024,

@@ -10,9 +10,7 @@ namespace lib {
 struct SetupCaptures {
   app::ShellConfig shell;
   app::SeloConfig selo;
-  std::string activation_shortcut;
-  bool multi_window = false;
-  bool tray = false;
+  // Starts in the tray: the main window is built but not shown.
   bool start_hidden = false;
 };
 

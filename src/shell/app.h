@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -14,9 +13,13 @@
 #include "shell/runtime.h"
 #include "shell/window.h"
 #include "shell/window_spec.h"
+#include "util/guarded.h"
 #include "util/result.h"
 
 namespace shell {
+
+// The user's folders that pages may name besides the application's own.
+enum class UserDir { Home, Cache, Temp };
 
 struct Notification {
   std::string title;
@@ -44,6 +47,7 @@ class App {
   virtual util::Result<std::filesystem::path> download_dir() = 0;
   virtual util::Result<std::filesystem::path> config_dir() = 0;
   virtual util::Result<std::filesystem::path> app_data_dir() = 0;
+  virtual std::filesystem::path user_dir(UserDir which) = 0;
 
   // Ends the process after the exit steps (the window-state file is written).
   [[noreturn]] virtual void exit(int status) = 0;
@@ -53,19 +57,18 @@ class App {
   // Shared state, one value per type, registered once.
   template <class T>
   void manage(std::shared_ptr<T> value) {
-    std::lock_guard lock(state_mutex_);
-    state_[typeid(T)] = std::move(value);
+    state_.with([&](auto& state) { state[typeid(T)] = std::move(value); });
   }
   template <class T>
   std::shared_ptr<T> state() {
-    std::lock_guard lock(state_mutex_);
-    const auto found = state_.find(typeid(T));
-    return found == state_.end() ? nullptr : std::any_cast<std::shared_ptr<T>>(found->second);
+    return state_.with([](const auto& state) -> std::shared_ptr<T> {
+      const auto found = state.find(typeid(T));
+      return found == state.end() ? nullptr : std::any_cast<std::shared_ptr<T>>(found->second);
+    });
   }
 
  private:
-  std::mutex state_mutex_;
-  std::unordered_map<std::type_index, std::any> state_;
+  util::Guarded<std::unordered_map<std::type_index, std::any>> state_;
 };
 
 }  // namespace shell

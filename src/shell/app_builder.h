@@ -14,9 +14,7 @@ namespace shell {
 
 struct AppRegistrations {
   std::optional<StateKinds> window_state_kinds;
-  bool process_service = false;
   bool notification_service = false;
-  bool file_opener_service = false;
   // Empty: no single-instance guard.
   SecondInstanceHandler second_instance;
   PageCallHandler page_calls;
@@ -39,16 +37,8 @@ class AppBuilder {
     registrations_.window_state_kinds = kinds;
     return *this;
   }
-  AppBuilder& process_service() {
-    registrations_.process_service = true;
-    return *this;
-  }
   AppBuilder& notification_service() {
     registrations_.notification_service = true;
-    return *this;
-  }
-  AppBuilder& file_opener_service() {
-    registrations_.file_opener_service = true;
     return *this;
   }
   AppBuilder& single_instance(SecondInstanceHandler handler) {

@@ -18,8 +18,6 @@ struct Identity {
 struct Context {
   Identity identity;
   EmbeddedImage window_icon;
-  EmbeddedImage tray_icon;
-  std::string tray_id;
   std::span<const EmbeddedFile> frontend_files;
   AccessList access_list;
 };

@@ -15,6 +15,8 @@
 #include <optional>
 #include <utility>
 
+#include "util/write_all.h"
+
 namespace shell {
 
 namespace {
@@ -63,18 +65,6 @@ int poll_timeout(Clock::duration left) {
       std::clamp<std::int64_t>(milliseconds, 0, std::numeric_limits<int>::max()));
 }
 
-bool send_all(int socket, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
 // Removes a socket file that nobody listens on any more, when it is this user's; anything else at
 // the path may be someone else's and stays.
 bool remove_stale_socket(const std::filesystem::path& path) {
@@ -106,7 +96,9 @@ Contact hand_over(const sockaddr_un& address, const std::filesystem::path& path,
   }
   // Another user's listener at this path gets nothing of this launch.
   if (!peer_is_this_user(socket.get())) return Contact::Failed;
-  return send_all(socket.get(), encode_handover(launch)) ? Contact::HandedOver : Contact::Failed;
+  return util::write_all(socket.get(), encode_handover(launch), util::Descriptor::Socket)
+             ? Contact::HandedOver
+             : Contact::Failed;
 }
 
 std::optional<Listening> listen_at(const sockaddr_un& address, const std::filesystem::path& path) {

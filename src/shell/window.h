@@ -39,6 +39,12 @@ class Window {
   virtual util::Status set_outer_position(PhysicalPosition position) = 0;
   // Starts a move of the window that follows the pointer button being held.
   virtual util::Status start_dragging() = 0;
+  // Opens the web view's inspector, or closes it when it is open.
+  virtual util::Status toggle_devtools() = 0;
+  // Calls back once the window's fullscreen state is `wanted`, or when the window manager has not
+  // carried it out in time (nothing happens without one). Callable from any thread; `done` runs on
+  // the main thread.
+  virtual void when_fullscreen_is(bool wanted, std::function<void(util::Status)> done) = 0;
 
   virtual util::Result<bool> is_visible() = 0;
   virtual util::Result<bool> is_fullscreen() = 0;

@@ -34,6 +34,14 @@ using NewWindowHandler = std::function<std::shared_ptr<Window>(const NewWindowRe
 
 enum class TitleBarStyle { Visible, Overlay };
 
+// What the web engine allows the window's pages beyond its defaults.
+struct EngineFeatures {
+  // Any certificate is accepted on https connections (for hosts with self-signed certificates).
+  bool ignore_certificate_errors = false;
+  bool shared_array_buffer = false;
+  bool webgpu = false;
+};
+
 struct WindowSpec {
   std::string label;
   // Resolved against the application's own asset origin: absolute URLs are used unchanged, relative
@@ -53,7 +61,7 @@ struct WindowSpec {
   NewWindowHandler new_window_handler;
   // Run at the start of every document of the top-level frame, in order, never in frames.
   std::vector<std::string> init_scripts;
-  std::vector<std::string> browser_arguments;
+  EngineFeatures engine_features;
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;
   std::optional<Theme> theme;
   std::optional<std::string> proxy_url;

@@ -245,4 +245,21 @@ util::Status WindowStateStore::save(const std::vector<std::shared_ptr<Window>>& 
   return write_window_state_file(dir_, states_);
 }
 
+void WindowStateStore::follow(const WindowEvent& event) {
+  Window& window = *event.window;
+  switch (event.kind) {
+    case WindowEventKind::Moved:
+      if (auto position = window.outer_position()) on_moved(window, position.value());
+      break;
+    case WindowEventKind::Resized:
+      if (auto size = window.inner_size()) on_resized(window, size.value());
+      break;
+    case WindowEventKind::CloseRequested:
+      (void)refresh(window);
+      break;
+    case WindowEventKind::Destroyed:
+      break;
+  }
+}
+
 }  // namespace shell

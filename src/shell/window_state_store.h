@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/events.h"
 #include "shell/geometry.h"
 #include "shell/window.h"
 #include "shell/window_state.h"
@@ -42,6 +43,8 @@ class WindowStateStore {
   void on_resized(Window& window, PhysicalSize size);
   // Takes the window's current state into its entry, as on a close request.
   util::Status refresh(Window& window);
+  // Keeps the window's entry up to date from its moves, resizes and close requests.
+  void follow(const WindowEvent& event);
 
   // Refreshes the entry of every given window that has one, with these kinds, then writes the
   // whole map. A failed refresh writes nothing.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "util/unique_fd.h"
+#include "util/write_all.h"
 
 namespace util {
 
@@ -37,18 +38,6 @@ class PendingFile {
   std::filesystem::path path_;
 };
 
-Status write_all(int fd, std::string_view content, const std::filesystem::path& path) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return system_error("Failed to write", path);
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 }  // namespace
 
 Status replace_file(const std::filesystem::path& path, std::string_view content) {
@@ -59,7 +48,7 @@ Status replace_file(const std::filesystem::path& path, std::string_view content)
   if (!fd) return system_error("Failed to create a file beside", path);
   PendingFile pending(pattern);
 
-  if (auto written = write_all(fd.get(), content, pending.path()); !written) return written;
+  if (!write_all(fd.get(), content)) return system_error("Failed to write", pending.path());
   if (::fsync(fd.get()) != 0) return system_error("Failed to flush", pending.path());
   if (!fd.close()) return system_error("Failed to close", pending.path());
   if (::rename(pending.path().c_str(), path.c_str()) != 0) {

@@ -39,6 +39,10 @@ class FakeWindow : public shell::Window {
     return set(position, value);
   }
   util::Status start_dragging() override { return set(dragging, true); }
+  util::Status toggle_devtools() override { return set(devtools_open, !devtools_open); }
+  void when_fullscreen_is(bool wanted, std::function<void(util::Status)> done) override {
+    done(fullscreen == wanted ? util::Status{} : util::Status{util::error("not fullscreen")});
+  }
 
   util::Result<bool> is_visible() override { return get(visible); }
   util::Result<bool> is_fullscreen() override { return get(fullscreen); }
@@ -79,7 +83,7 @@ class FakeWindow : public shell::Window {
   // State, open for tests to set and inspect.
   bool visible = false, closed = false, focused = false, minimized = false, maximized = false;
   bool fullscreen = false, decorated = true, resizable = true, always_on_top = false,
-       dragging = false;
+       dragging = false, devtools_open = false;
   std::string title, page_url = "https://example.org/";
   std::optional<shell::Theme> theme_value;
   shell::PhysicalSize size{1200, 780};
@@ -152,6 +156,7 @@ class FakeApp : public shell::App {
   }
   util::Result<std::filesystem::path> config_dir() override { return config; }
   util::Result<std::filesystem::path> app_data_dir() override { return data; }
+  std::filesystem::path user_dir(shell::UserDir) override { return data; }
   [[noreturn]] void exit(int status) override { std::exit(status); }
   [[noreturn]] void restart() override { std::abort(); }
 

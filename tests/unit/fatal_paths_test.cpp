@@ -106,9 +106,9 @@ TEST(WindowBuilding, the_spec_follows_the_first_window_configuration) {
   ASSERT_TRUE(spec.min_inner_size);
   EXPECT_EQ(spec.min_inner_size->width, 1200);
   EXPECT_EQ(spec.min_inner_size->height, 800);
-  EXPECT_EQ(spec.browser_arguments, (std::vector<std::string>{"--ignore-certificate-errors",
-                                                              "--enable-features=SharedArrayBuffer",
-                                                              "--enable-unsafe-webgpu"}));
+  EXPECT_TRUE(spec.engine_features.ignore_certificate_errors);
+  EXPECT_TRUE(spec.engine_features.shared_array_buffer);
+  EXPECT_TRUE(spec.engine_features.webgpu);
   EXPECT_EQ(spec.theme, shell::Theme::Dark);
   EXPECT_FALSE(spec.proxy_url);
   EXPECT_FALSE(spec.new_window_handler);

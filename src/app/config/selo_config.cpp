@@ -22,36 +22,40 @@ PlatformSpecific<T> read_platform_specific(const Json& value, T (*read)(const Js
   return {member("macos"), member("linux"), member("windows")};
 }
 
+// One reader per field type; a present value must have the field's type.
+void read_value(const Json& value, std::string& field) { field = util::read_text(value); }
+void read_value(const Json& value, bool& field) { field = util::read_bool(value); }
+void read_value(const Json& value, double& field) { field = util::read_number(value); }
+void read_value(const Json& value, std::uint32_t& field) { field = util::read_u32(value); }
+// Null reads as absent.
+void read_value(const Json& value, std::optional<std::string>& field) {
+  if (value.is_null()) {
+    field.reset();
+  } else {
+    field = util::read_text(value);
+  }
+}
+
+template <class T>
+void read_field(const RecordReader& record, std::string_view key, T& field) {
+  const Json* value = record.find(key);
+  if (value == nullptr) throw util::JsonReadError("missing field `" + std::string(key) + "`");
+  read_value(*value, field);
+}
+
+template <class T>
+void read_field_if_present(const RecordReader& record, std::string_view key, T& field) {
+  if (record.find(key) != nullptr) read_field(record, key, field);
+}
+
 WindowConfig read_window_config(const Json& value) {
   const RecordReader r(value, "WindowConfig");
   WindowConfig c;
-  c.url = r.text("url");
-  c.hide_title_bar = r.boolean("hide_title_bar");
-  c.fullscreen = r.boolean("fullscreen");
-  c.maximize = r.boolean("maximize");
-  c.width = r.number("width");
-  c.height = r.number("height");
-  c.resizable = r.boolean("resizable");
-  c.url_type = r.text("url_type");
-  c.always_on_top = r.boolean("always_on_top");
-  c.dark_mode = r.boolean("dark_mode");
-  c.disabled_web_shortcuts = r.boolean("disabled_web_shortcuts");
-  c.activation_shortcut = r.text("activation_shortcut");
-  c.hide_on_close = r.boolean("hide_on_close");
-  c.incognito = r.boolean("incognito");
-  c.title = r.optional_text("title");
-  c.enable_wasm = r.boolean("enable_wasm");
-  c.enable_drag_drop = r.boolean("enable_drag_drop");
-  c.new_window = r.or_default("new_window", false, &RecordReader::boolean);
-  c.start_to_tray = r.boolean("start_to_tray");
-  c.force_internal_navigation =
-      r.or_default("force_internal_navigation", false, &RecordReader::boolean);
-  c.internal_url_regex = r.or_default("internal_url_regex", std::string(), &RecordReader::text);
-  c.zoom = r.or_default("zoom", std::uint32_t{100}, &RecordReader::u32);
-  c.min_width = r.or_default("min_width", 0.0, &RecordReader::number);
-  c.min_height = r.or_default("min_height", 0.0, &RecordReader::number);
-  c.ignore_certificate_errors =
-      r.or_default("ignore_certificate_errors", false, &RecordReader::boolean);
+#define SELO_READ_REQUIRED(type, name, initial) read_field(r, #name, c.name);
+#define SELO_READ_OPTIONAL(type, name, initial) read_field_if_present(r, #name, c.name);
+  SELO_WINDOW_CONFIG_FIELDS(SELO_READ_REQUIRED, SELO_READ_OPTIONAL)
+#undef SELO_READ_REQUIRED
+#undef SELO_READ_OPTIONAL
   return c;
 }
 
@@ -104,33 +108,24 @@ LoadedConfig load_embedded_config() {
   return {std::move(selo).value(), std::move(shell).value()};
 }
 
+namespace {
+
+template <class T>
+nlohmann::ordered_json to_json(const T& value) {
+  return value;
+}
+// Absent is written as null.
+nlohmann::ordered_json to_json(const std::optional<std::string>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
 std::string serialize_window_config(const WindowConfig& c) {
   nlohmann::ordered_json j;
-  j["url"] = c.url;
-  j["hide_title_bar"] = c.hide_title_bar;
-  j["fullscreen"] = c.fullscreen;
-  j["maximize"] = c.maximize;
-  j["width"] = c.width;
-  j["height"] = c.height;
-  j["resizable"] = c.resizable;
-  j["url_type"] = c.url_type;
-  j["always_on_top"] = c.always_on_top;
-  j["dark_mode"] = c.dark_mode;
-  j["disabled_web_shortcuts"] = c.disabled_web_shortcuts;
-  j["activation_shortcut"] = c.activation_shortcut;
-  j["hide_on_close"] = c.hide_on_close;
-  j["incognito"] = c.incognito;
-  j["title"] = c.title ? nlohmann::ordered_json(*c.title) : nlohmann::ordered_json(nullptr);
-  j["enable_wasm"] = c.enable_wasm;
-  j["enable_drag_drop"] = c.enable_drag_drop;
-  j["new_window"] = c.new_window;
-  j["start_to_tray"] = c.start_to_tray;
-  j["force_internal_navigation"] = c.force_internal_navigation;
-  j["internal_url_regex"] = c.internal_url_regex;
-  j["zoom"] = c.zoom;
-  j["min_width"] = c.min_width;
-  j["min_height"] = c.min_height;
-  j["ignore_certificate_errors"] = c.ignore_certificate_errors;
+#define SELO_WRITE_FIELD(type, name, initial) j[#name] = to_json(c.name);
+  SELO_WINDOW_CONFIG_FIELDS(SELO_WRITE_FIELD, SELO_WRITE_FIELD)
+#undef SELO_WRITE_FIELD
   // Non-finite floats come out as null; strings with invalid UTF-8 are replaced rather than thrown.
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -28,33 +28,40 @@ struct PlatformSpecific {
   }
 };
 
-// Field order is the key order of the serialised form every page receives.
+// The window settings, each described once: type, name (the key in the configuration and in the
+// serialised form), the value a record starts with, and whether the key may be left out (then that
+// value stands). Order is the key order of the serialised form every page receives.
+#define SELO_WINDOW_CONFIG_FIELDS(REQUIRED, OPTIONAL)       \
+  REQUIRED(std::string, url, {})                            \
+  REQUIRED(bool, hide_title_bar, false)                     \
+  REQUIRED(bool, fullscreen, false)                         \
+  REQUIRED(bool, maximize, false)                           \
+  REQUIRED(double, width, 0)                                \
+  REQUIRED(double, height, 0)                               \
+  REQUIRED(bool, resizable, true)                           \
+  REQUIRED(std::string, url_type, {})                       \
+  REQUIRED(bool, always_on_top, false)                      \
+  REQUIRED(bool, dark_mode, false)                          \
+  REQUIRED(bool, disabled_web_shortcuts, false)             \
+  REQUIRED(std::string, activation_shortcut, {})            \
+  REQUIRED(bool, hide_on_close, false)                      \
+  REQUIRED(bool, incognito, false)                          \
+  OPTIONAL(std::optional<std::string>, title, std::nullopt) \
+  REQUIRED(bool, enable_wasm, false)                        \
+  REQUIRED(bool, enable_drag_drop, true)                    \
+  OPTIONAL(bool, new_window, false)                         \
+  REQUIRED(bool, start_to_tray, false)                      \
+  OPTIONAL(bool, force_internal_navigation, false)          \
+  OPTIONAL(std::string, internal_url_regex, {})             \
+  OPTIONAL(std::uint32_t, zoom, 100)                        \
+  OPTIONAL(double, min_width, 0)                            \
+  OPTIONAL(double, min_height, 0)                           \
+  OPTIONAL(bool, ignore_certificate_errors, false)
+
 struct WindowConfig {
-  std::string url;
-  bool hide_title_bar = false;
-  bool fullscreen = false;
-  bool maximize = false;
-  double width = 0;
-  double height = 0;
-  bool resizable = true;
-  std::string url_type;
-  bool always_on_top = false;
-  bool dark_mode = false;
-  bool disabled_web_shortcuts = false;
-  std::string activation_shortcut;
-  bool hide_on_close = false;
-  bool incognito = false;
-  std::optional<std::string> title;
-  bool enable_wasm = false;
-  bool enable_drag_drop = true;
-  bool new_window = false;
-  bool start_to_tray = false;
-  bool force_internal_navigation = false;
-  std::string internal_url_regex;
-  std::uint32_t zoom = 100;
-  double min_width = 0;
-  double min_height = 0;
-  bool ignore_certificate_errors = false;
+#define SELO_DECLARE_FIELD(type, name, initial) type name = initial;
+  SELO_WINDOW_CONFIG_FIELDS(SELO_DECLARE_FIELD, SELO_DECLARE_FIELD)
+#undef SELO_DECLARE_FIELD
 };
 
 struct SeloConfig {

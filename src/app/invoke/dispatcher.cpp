@@ -74,8 +74,10 @@ void run_clear_cache_and_restart(shell::App& app, shell::PageCall& call) {
   clear_cache_and_restart(app, [responder](util::Status status) { settle(*responder, status); });
 }
 
+// Where a command's body runs: on the thread the call arrived on (it answers without waiting), as a
+// runtime task (it waits for the disk or the main thread), or in the runtime's transfer lane.
 enum class Runs {
-  AtOnce,
+  OnArrival,
   AsTask,
   // In the runtime's transfer lane, grouped by the server fetched from, so that downloads hanging
   // on one server hold neither the other commands nor downloads from other servers.
@@ -105,9 +107,9 @@ struct Command {
 constexpr std::array commands{
     Command{"download_file", Runs::AsTransfer, run_download_file},
     Command{"download_file_by_binary", Runs::AsTask, run_download_file_by_binary},
-    Command{"send_notification", Runs::AtOnce, run_send_notification},
+    Command{"send_notification", Runs::OnArrival, run_send_notification},
     Command{"update_theme_mode", Runs::AsTask, run_update_theme_mode},
-    Command{"clear_cache_and_restart", Runs::AtOnce, run_clear_cache_and_restart},
+    Command{"clear_cache_and_restart", Runs::OnArrival, run_clear_cache_and_restart},
 };
 
 }  // namespace
@@ -115,7 +117,7 @@ constexpr std::array commands{
 bool dispatch_page_call(shell::App& app, shell::PageCall& call) {
   for (const Command& command : commands) {
     if (command.name != call.command) continue;
-    if (command.runs == Runs::AtOnce) {
+    if (command.runs == Runs::OnArrival) {
       command.run(app, call);
       return true;
     }

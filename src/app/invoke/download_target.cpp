@@ -15,6 +15,7 @@
 
 #include "util/unique_file.h"
 #include "util/utf8.h"
+#include "util/write_all.h"
 
 namespace app {
 
@@ -143,18 +144,6 @@ bool move_without_replacing(int from_folder, const std::string& from, int to_fol
   return true;
 }
 
-util::Status write_all(int fd, std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return system_error();
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 }  // namespace
 
 std::string part_name(const std::string& name, std::size_t name_max) {
@@ -224,7 +213,8 @@ DownloadTarget::~DownloadTarget() {
 }
 
 util::Status DownloadTarget::write(std::span<const std::byte> bytes) {
-  return write_all(file_.get(), bytes);
+  if (!util::write_all(file_.get(), bytes)) return system_error();
+  return {};
 }
 
 util::Result<fs::path> DownloadTarget::publish() {

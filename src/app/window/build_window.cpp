@@ -34,14 +34,9 @@ std::optional<shell::LogicalSize> minimum_size(const WindowConfig& c) {
                             positive(c.min_height) ? c.min_height : c.height};
 }
 
-std::vector<std::string> browser_arguments(const WindowConfig& c) {
-  std::vector<std::string> arguments;
-  if (c.ignore_certificate_errors) arguments.emplace_back("--ignore-certificate-errors");
-  if (c.enable_wasm) {
-    arguments.emplace_back("--enable-features=SharedArrayBuffer");
-    arguments.emplace_back("--enable-unsafe-webgpu");
-  }
-  return arguments;
+shell::EngineFeatures engine_features(const WindowConfig& c) {
+  // WebAssembly sites get the threads (SharedArrayBuffer) and GPU access they usually need.
+  return {c.ignore_certificate_errors, c.enable_wasm, c.enable_wasm};
 }
 
 }  // namespace
@@ -91,7 +86,7 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
       return handle_new_window_request(app, selo, shell, page_request);
     };
   }
-  spec.browser_arguments = browser_arguments(c);
+  spec.engine_features = engine_features(c);
   spec.title_bar_style =
       c.hide_title_bar ? shell::TitleBarStyle::Overlay : shell::TitleBarStyle::Visible;
   if (c.dark_mode) spec.theme = shell::Theme::Dark;

@@ -3,9 +3,10 @@
 namespace app {
 
 std::string MultiWindowState::next_window_label() {
-  std::lock_guard lock(counter_mutex_);
-  ++window_counter_;  // Wraps at 2^32.
-  return "selo-" + std::to_string(window_counter_);
+  return window_counter_.with([](std::uint32_t& counter) {
+    ++counter;  // Wraps at 2^32.
+    return "selo-" + std::to_string(counter);
+  });
 }
 
 }  // namespace app

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "app/config/selo_config.h"
+#include "util/guarded.h"
 
 namespace app {
 
@@ -21,8 +21,7 @@ class MultiWindowState {
   std::string next_window_label();
 
  private:
-  std::mutex counter_mutex_;
-  std::uint32_t window_counter_ = 0;
+  util::Guarded<std::uint32_t> window_counter_{0u};
 };
 
 }  // namespace app

@@ -8,7 +8,8 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/main_thread.h"
-#include "shell/gtk/platform_ops.h"
+#include "shell/gtk/webview.h"
+#include "shell/platform_ops.h"
 
 namespace shell::gtk {
 
@@ -24,22 +25,19 @@ class PendingReply {
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(GObjectPtr<JSCContext>::share(context)) {}
-  PendingReply(const PendingReply&) = delete;
-  PendingReply& operator=(const PendingReply&) = delete;
-  ~PendingReply() { webkit_script_message_reply_unref(reply_); }
 
   void answer(bool ok, const std::string& payload) {
     if (ok) {
       auto value =
           GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context_.get(), payload.c_str()));
-      webkit_script_message_reply_return_value(reply_, value.get());
+      webkit_script_message_reply_return_value(reply_.get(), value.get());
     } else {
-      webkit_script_message_reply_return_error_message(reply_, payload.c_str());
+      webkit_script_message_reply_return_error_message(reply_.get(), payload.c_str());
     }
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
+  OwnedPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
   GObjectPtr<JSCContext> context_;
 };
 
@@ -90,7 +88,7 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
                                 ", URL: " + page_url);
       }
       const PlatformOp* operation = find_platform_op(message->name);
-      auto window = app.gtk_window_by_label(label);
+      auto window = app.window(label);
       if (operation == nullptr) return responder.reject(message->name + " is not supported");
       if (!window) return responder.reject("Window not found");
       return (*operation)(app, window, message->args, responder);
@@ -257,23 +255,6 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   return TRUE;
 }
 
-void add_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
-  const std::string text(source);
-  WebKitUserScript* script =
-      world == nullptr
-          ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-          : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                             nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-}
-
-}  // namespace
-
-namespace {
-
 // Each content manager that speaks for an endpoint keeps a reference to it.
 void remember_endpoint(WebKitUserContentManager* manager,
                        const std::shared_ptr<Endpoint>& endpoint) {
@@ -285,9 +266,9 @@ void remember_endpoint(WebKitUserContentManager* manager,
 }  // namespace
 
 void Bridge::attach(WebKitUserContentManager* manager, const std::string& label) {
-  add_script(manager, embedded::bridge_relay_js.view(), bridge_world);
-  add_script(manager, embedded::bridge_page_js.view(), nullptr);
-  add_script(manager, embedded::services_page_js.view(), nullptr);
+  add_document_start_script(manager, embedded::bridge_relay_js.view(), bridge_world);
+  add_document_start_script(manager, embedded::bridge_page_js.view());
+  add_document_start_script(manager, embedded::services_page_js.view());
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name,
                                                                          bridge_world);
   auto endpoint = std::make_shared<Endpoint>(Endpoint{&app_, {label}, {}, {}, {}});

@@ -57,13 +57,13 @@ DesktopActivation::~DesktopActivation() {
 void DesktopActivation::on_bus_acquired(GDBusConnection* connection, const char*, gpointer data) {
   auto* self = static_cast<DesktopActivation*>(data);
   ErrorSlot error;
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(interface_xml, error.out());
-  if (node == nullptr) return;
+  OwnedPtr<GDBusNodeInfo, g_dbus_node_info_unref> node(
+      g_dbus_node_info_new_for_xml(interface_xml, error.out()));
+  if (!node) return;
   self->connection_ = connection;
   self->registration_id_ =
       g_dbus_connection_register_object(connection, self->object_path_.c_str(), node->interfaces[0],
                                         &vtable, &self->on_activate_, nullptr, nullptr);
-  g_dbus_node_info_unref(node);
 }
 
 }  // namespace shell::gtk

@@ -46,6 +46,18 @@ class GObjectPtr {
   T* object_ = nullptr;
 };
 
+// Owns one reference to a value of a boxed or ref-counted C type, released by `release`
+// (e.g. OwnedPtr<GBytes, g_bytes_unref>).
+template <auto release>
+struct Releaser {
+  template <class T>
+  void operator()(T* value) const {
+    release(value);
+  }
+};
+template <class T, auto release>
+using OwnedPtr = std::unique_ptr<T, Releaser<release>>;
+
 struct GFreeDeleter {
   void operator()(void* memory) const { g_free(memory); }
 };

@@ -1,6 +1,5 @@
 #include "shell/gtk/gtk_app.h"
 
-#include <libnotify/notify.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,9 @@
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/local_scheme.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/monitors.h"
+#include "shell/gtk/url_launcher.h"
+#include "shell/gtk/user_dirs.h"
 #include "shell/gtk/web_downloads.h"
 #include "shell/gtk/webview.h"
 #include "util/fatal.h"
@@ -58,11 +60,9 @@ GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
           std::make_unique<WindowStateStore>(dir.value(), *registrations_.window_state_kinds);
   }
   bridge_ = std::make_unique<Bridge>(*this);
+  if (registrations_.notification_service)
+    notifier_ = std::make_unique<DesktopNotifier>(context_.identity.product_name);
   gtk_window_set_default_icon(pixbuf_of(context_.window_icon).get());
-  gboolean prefer_dark = FALSE;
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
-               nullptr);
-  system_theme_ = prefer_dark ? Theme::Dark : Theme::Light;
 }
 
 GtkShellApp::~GtkShellApp() = default;
@@ -90,41 +90,11 @@ void GtkShellApp::start_instance_guard() {
   instance_guard_ = std::move(started.guard);
 }
 
-std::vector<PhysicalRect> GtkShellApp::monitors() const {
-  std::vector<PhysicalRect> rects;
-  GdkDisplay* display = gdk_display_get_default();
-  for (int i = 0; display != nullptr && i < gdk_display_get_n_monitors(display); ++i) {
-    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-    GdkRectangle area{};
-    gdk_monitor_get_geometry(monitor, &area);
-    const int scale = gdk_monitor_get_scale_factor(monitor);
-    rects.push_back({area.x * scale, area.y * scale, area.width * scale, area.height * scale});
-  }
-  return rects;
-}
-
-void GtkShellApp::follow_window_state(WindowEvent& event) {
-  if (!state_store_) return;
-  Window& window = *event.window;
-  switch (event.kind) {
-    case WindowEventKind::Moved:
-      if (auto position = window.outer_position()) state_store_->on_moved(window, position.value());
-      break;
-    case WindowEventKind::Resized:
-      if (auto size = window.inner_size()) state_store_->on_resized(window, size.value());
-      break;
-    case WindowEventKind::CloseRequested:
-      (void)state_store_->refresh(window);
-      break;
-    case WindowEventKind::Destroyed:
-      break;
-  }
-}
-
 std::shared_ptr<GtkShellWindow> GtkShellApp::gtk_window_by_label(const std::string& label) {
-  std::lock_guard lock(windows_mutex_);
-  const auto found = windows_.find(label);
-  return found == windows_.end() ? nullptr : found->second;
+  return windows_.with([&](const auto& windows) -> std::shared_ptr<GtkShellWindow> {
+    const auto found = windows.find(label);
+    return found == windows.end() ? nullptr : found->second;
+  });
 }
 
 std::shared_ptr<Window> GtkShellApp::window(const std::string& label) {
@@ -132,10 +102,11 @@ std::shared_ptr<Window> GtkShellApp::window(const std::string& label) {
 }
 
 std::vector<std::shared_ptr<Window>> GtkShellApp::windows() {
-  std::lock_guard lock(windows_mutex_);
-  std::vector<std::shared_ptr<Window>> all;
-  for (const auto& [label, window] : windows_) all.push_back(window);
-  return all;
+  return windows_.with([](const auto& windows) {
+    std::vector<std::shared_ptr<Window>> all;
+    for (const auto& [label, window] : windows) all.push_back(window);
+    return all;
+  });
 }
 
 util::Result<std::shared_ptr<Window>> GtkShellApp::build_window(WindowSpec spec) {
@@ -150,12 +121,11 @@ WebKitWebContext* GtkShellApp::web_context(const WindowSpec& spec) {
     register_local_scheme(slot.get(), context_.frontend_files);
     follow_web_downloads(slot.get(), *this, registrations_.web_downloads);
     if (spec.proxy_url) {
-      WebKitNetworkProxySettings* proxy =
-          webkit_network_proxy_settings_new(spec.proxy_url->c_str(), nullptr);
+      OwnedPtr<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> proxy(
+          webkit_network_proxy_settings_new(spec.proxy_url->c_str(), nullptr));
       webkit_website_data_manager_set_network_proxy_settings(
           webkit_web_context_get_website_data_manager(slot.get()), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
-          proxy);
-      webkit_network_proxy_settings_free(proxy);
+          proxy.get());
     }
   }
   return slot.get();
@@ -167,12 +137,9 @@ util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec
   }
   auto view = create_web_view(*this, spec, web_context(spec));
   auto window = std::make_shared<GtkShellWindow>(*this, spec, view);
-  {
-    std::lock_guard lock(windows_mutex_);
-    windows_[spec.label] = window;
-  }
+  windows_.with([&](auto& windows) { windows[spec.label] = window; });
   window->attach(spec);
-  if (state_store_) state_store_->restore(*window, monitors());
+  if (state_store_) state_store_->restore(*window, monitor_rects());
   // A popup gets its first page from WebKit, through its opener.
   if (!spec.opener) webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
   return std::shared_ptr<Window>(window);
@@ -184,64 +151,36 @@ void GtkShellApp::run_on_main(std::function<void()> work) {
 }
 
 util::Status GtkShellApp::notify(const Notification& notification) {
-  // libnotify keeps one connection to the session bus; keep its callers in line.
-  static std::mutex notify_mutex;
-  std::lock_guard lock(notify_mutex);
-  if (!registrations_.notification_service) return util::error("no notification service");
-  if (!notify_is_initted()) notify_init(context_.identity.product_name.c_str());
-  auto shown = GObjectPtr<NotifyNotification>::adopt(notify_notification_new(
-      notification.title.c_str(), notification.body.c_str(), notification.icon.c_str()));
-  ErrorSlot error;
-  if (!notify_notification_show(shown.get(), error.out())) return util::error(error.message());
-  return {};
+  if (!notifier_) return util::error("no notification service");
+  return notifier_->show(notification);
 }
 
 util::Status GtkShellApp::open_external(const std::string& url) {
-  return call_on_main([&url]() -> util::Status {
-    ErrorSlot error;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out())) {
-      return util::error(error.message());
-    }
-    return {};
-  });
+  return launch_default_handler(url);
 }
 
-util::Result<std::filesystem::path> GtkShellApp::download_dir() {
-  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD))
-    return std::filesystem::path(dir);
-  return std::filesystem::path(g_get_home_dir()) / "Downloads";
-}
+util::Result<std::filesystem::path> GtkShellApp::download_dir() { return downloads_dir(); }
 
-util::Result<std::filesystem::path> GtkShellApp::config_dir() {
-  const char* dir = g_get_user_config_dir();
-  if (dir == nullptr || *dir == '\0') return util::error("no configuration directory");
-  return std::filesystem::path(dir);
-}
+util::Result<std::filesystem::path> GtkShellApp::config_dir() { return user_config_dir(); }
 
 util::Result<std::filesystem::path> GtkShellApp::app_data_dir() {
-  return std::filesystem::path(g_get_user_data_dir()) / context_.identity.identifier;
+  return app_data_dir_of(context_.identity.identifier);
 }
 
+std::filesystem::path GtkShellApp::user_dir(UserDir which) { return user_dir_of(which); }
+
 void GtkShellApp::emit_window_event(WindowEvent& event) {
-  follow_window_state(event);
+  if (state_store_) state_store_->follow(event);
   if (registrations_.window_events) registrations_.window_events(*this, event);
 }
 
 void GtkShellApp::forget_window(const std::string& label) {
-  bool none_left = false;
-  {
-    std::lock_guard lock(windows_mutex_);
-    windows_.erase(label);
-    none_left = windows_.empty();
-  }
+  const bool none_left = windows_.with([&](auto& windows) {
+    windows.erase(label);
+    return windows.empty();
+  });
   // The application ends with its last window.
   if (none_left) exit(0);
-}
-
-void GtkShellApp::apply_theme(std::optional<Theme> theme) {
-  // GTK 3 picks the dark variant per screen, not per window.
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-               theme.value_or(system_theme_) == Theme::Dark, nullptr);
 }
 
 void GtkShellApp::emit_run_event(const RunEvent& event) {

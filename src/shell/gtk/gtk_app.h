@@ -1,17 +1,19 @@
 #pragma once
-// The GTK application: windows by label, the main loop, and the services behind shell::App.
+// The GTK application: windows by label, the main loop and the application's life; each platform
+// service behind shell::App is an object of its own that this class holds.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "shell/app.h"
 #include "shell/app_builder.h"
 #include "shell/context.h"
 #include "shell/gtk/desktop_activation.h"
+#include "shell/gtk/desktop_notifier.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/system_theme.h"
 #include "shell/instance_guard.h"
 #include "shell/window_state_store.h"
 
@@ -36,6 +38,7 @@ class GtkShellApp : public App, public RunningApp {
   util::Result<std::filesystem::path> download_dir() override;
   util::Result<std::filesystem::path> config_dir() override;
   util::Result<std::filesystem::path> app_data_dir() override;
+  std::filesystem::path user_dir(UserDir which) override;
   [[noreturn]] void exit(int status) override;
   [[noreturn]] void restart() override;
 
@@ -45,8 +48,7 @@ class GtkShellApp : public App, public RunningApp {
   // For windows and the bridge (main thread).
   void emit_window_event(WindowEvent& event);
   void forget_window(const std::string& label);
-  void apply_theme(std::optional<Theme> theme);
-  Theme system_theme() const { return system_theme_; }
+  const SystemTheme& theme() const { return theme_; }
   std::shared_ptr<GtkShellWindow> gtk_window_by_label(const std::string& label);
   const Context& context() const { return context_; }
   const AppRegistrations& registrations() const { return registrations_; }
@@ -59,19 +61,17 @@ class GtkShellApp : public App, public RunningApp {
   // What every end of the process does first: the exit event, the state file, the guard.
   void run_exit_steps();
   void start_instance_guard();
-  std::vector<PhysicalRect> monitors() const;
-  void follow_window_state(WindowEvent& event);
 
   AppRegistrations registrations_;
   Context context_;
   Runtime runtime_;
   std::unique_ptr<Bridge> bridge_;
   RunEventHandler on_run_event_;
-  std::mutex windows_mutex_;
-  std::map<std::string, std::shared_ptr<GtkShellWindow>> windows_;
+  util::Guarded<std::map<std::string, std::shared_ptr<GtkShellWindow>>> windows_;
   GObjectPtr<WebKitWebContext> persistent_context_;
   GObjectPtr<WebKitWebContext> ephemeral_context_;
-  Theme system_theme_ = Theme::Light;
+  SystemTheme theme_;
+  std::unique_ptr<DesktopNotifier> notifier_;
   bool exiting_ = false;
   std::unique_ptr<WindowStateStore> state_store_;
   std::unique_ptr<InstanceGuard> instance_guard_;

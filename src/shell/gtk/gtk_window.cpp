@@ -61,7 +61,7 @@ void GtkShellWindow::attach(const WindowSpec& spec) {
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
-  if (theme_) app_.apply_theme(theme_);
+  if (theme_) app_.theme().apply(theme_);
   if (spec.visible) gtk_widget_show(widget);
   if (spec.focused) {
     gtk_window_present(gtk_window());
@@ -187,7 +187,7 @@ util::Status GtkShellWindow::set_title(const std::string& title) {
 util::Status GtkShellWindow::set_theme(std::optional<Theme> theme) {
   return on_live_window([this, theme]() -> util::Status {
     theme_ = theme;
-    app_.apply_theme(theme);
+    app_.theme().apply(theme);
     return {};
   });
 }
@@ -259,7 +259,7 @@ util::Result<bool> GtkShellWindow::is_resizable() {
 
 util::Result<Theme> GtkShellWindow::theme() {
   return on_live_window(
-      [this]() -> util::Result<Theme> { return theme_.value_or(app_.system_theme()); });
+      [this]() -> util::Result<Theme> { return theme_.value_or(app_.theme().system()); });
 }
 
 util::Result<PhysicalSize> GtkShellWindow::inner_size() {
@@ -335,28 +335,43 @@ void GtkShellWindow::http_session(const std::string& url,
   });
 }
 
-void GtkShellWindow::when_fullscreen_is(bool wanted, std::function<void()> done) {
-  if (destroyed_ || ((state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0) == wanted) return done();
-  fullscreen_waiters_.push_back({wanted, std::move(done)});
-  std::weak_ptr<GtkShellWindow> weak = shared_from_this();
-  auto* holder = new std::weak_ptr<GtkShellWindow>(weak);
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, fullscreen_wait_ms,
-      [](gpointer data) -> gboolean {
-        if (auto self = static_cast<std::weak_ptr<GtkShellWindow>*>(data)->lock()) {
-          auto waiters = std::move(self->fullscreen_waiters_);
-          self->fullscreen_waiters_.clear();
-          for (auto& waiter : waiters) waiter.done();
-        }
-        return G_SOURCE_REMOVE;
-      },
-      holder, [](gpointer data) { delete static_cast<std::weak_ptr<GtkShellWindow>*>(data); });
+util::Status GtkShellWindow::toggle_devtools() {
+  return on_live_window([this]() -> util::Status {
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_.get()), TRUE);
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_.get());
+    if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
+      webkit_web_inspector_close(inspector);
+    } else {
+      webkit_web_inspector_show(inspector);
+    }
+    return {};
+  });
+}
+
+void GtkShellWindow::when_fullscreen_is(bool wanted, std::function<void(util::Status)> done) {
+  post_to_main([self = shared_from_this(), wanted, done = std::move(done)]() mutable {
+    if (self->destroyed_ || ((self->state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0) == wanted)
+      return done({});
+    self->fullscreen_waiters_.push_back({wanted, std::move(done)});
+    auto* holder = new std::weak_ptr<GtkShellWindow>(self);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, fullscreen_wait_ms,
+        [](gpointer data) -> gboolean {
+          if (auto window = static_cast<std::weak_ptr<GtkShellWindow>*>(data)->lock()) {
+            auto waiters = std::move(window->fullscreen_waiters_);
+            window->fullscreen_waiters_.clear();
+            for (auto& waiter : waiters) waiter.done({});
+          }
+          return G_SOURCE_REMOVE;
+        },
+        holder, [](gpointer data) { delete static_cast<std::weak_ptr<GtkShellWindow>*>(data); });
+  });
 }
 
 void GtkShellWindow::settle_fullscreen_waiters() {
   const bool fullscreen = (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   std::vector<FullscreenWaiter> waiting;
-  std::vector<std::function<void()>> ready;
+  std::vector<std::function<void(util::Status)>> ready;
   for (auto& waiter : fullscreen_waiters_) {
     if (waiter.wanted == fullscreen) {
       ready.push_back(std::move(waiter.done));
@@ -365,7 +380,7 @@ void GtkShellWindow::settle_fullscreen_waiters() {
     }
   }
   fullscreen_waiters_ = std::move(waiting);
-  for (auto& done : ready) done();
+  for (auto& done : ready) done({});
 }
 
 gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -407,7 +422,7 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   self->destroyed_ = true;
   auto keep_alive = self->shared_from_this();
   self->settle_fullscreen_waiters();
-  for (auto& waiter : self->fullscreen_waiters_) waiter.done();
+  for (auto& waiter : self->fullscreen_waiters_) waiter.done({});
   self->fullscreen_waiters_.clear();
   WindowEvent destroyed{WindowEventKind::Destroyed, keep_alive};
   self->app_.emit_window_event(destroyed);

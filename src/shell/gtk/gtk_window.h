@@ -45,6 +45,8 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   util::Status set_inner_size(PhysicalSize size) override;
   util::Status set_outer_position(PhysicalPosition position) override;
   util::Status start_dragging() override;
+  util::Status toggle_devtools() override;
+  void when_fullscreen_is(bool wanted, std::function<void(util::Status)> done) override;
 
   util::Result<bool> is_visible() override;
   util::Result<bool> is_fullscreen() override;
@@ -61,10 +63,6 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   void clear_browsing_data(std::function<void(util::Status)> done) override;
   void http_session(const std::string& url,
                     std::function<void(util::Result<HttpSession>)> done) override;
-
-  // Main thread: calls back once the window's fullscreen state is `wanted`, or after a timeout
-  // (nothing happens without a window manager).
-  void when_fullscreen_is(bool wanted, std::function<void()> done);
 
   WebKitWebView* web_view() const { return view_.get(); }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
@@ -98,7 +96,7 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   std::optional<LogicalPosition> position_when_hidden_;
   struct FullscreenWaiter {
     bool wanted;
-    std::function<void()> done;
+    std::function<void(util::Status)> done;
   };
   std::vector<FullscreenWaiter> fullscreen_waiters_;
 };

@@ -39,9 +39,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
       break;
     }
     content.resize(size);
-    auto* bytes = g_bytes_new(content.data(), content.size());
-    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    OwnedPtr<GBytes, g_bytes_unref> bytes(g_bytes_new(content.data(), content.size()));
+    auto stream =
+        GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(content.size()),
                                      mime_type(path));
     return;

@@ -1,7 +1,5 @@
 #include "shell/gtk/webview.h"
 
-#include <algorithm>
-
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
@@ -10,19 +8,15 @@ namespace shell::gtk {
 
 namespace {
 
-bool has(const std::vector<std::string>& list, std::string_view item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
-}
-
 void enable_feature(WebKitSettings* settings, std::string_view identifier) {
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
+  OwnedPtr<WebKitFeatureList, webkit_feature_list_unref> features(
+      webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
     if (identifier == webkit_feature_get_identifier(feature)) {
       webkit_settings_set_feature_enabled(settings, feature, TRUE);
     }
   }
-  webkit_feature_list_unref(features);
 }
 
 struct NewWindowState {
@@ -61,15 +55,27 @@ void on_ready_to_show(WebKitWebView* view, gpointer) {
 
 }  // namespace
 
-void apply_browser_arguments(WebKitWebContext* context, WebKitSettings* settings,
-                             const std::vector<std::string>& arguments) {
-  if (has(arguments, "--ignore-certificate-errors")) {
+void add_document_start_script(WebKitUserContentManager* manager, std::string_view source,
+                               const char* world) {
+  const std::string text(source);
+  OwnedPtr<WebKitUserScript, webkit_user_script_unref> script(
+      world == nullptr
+          ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
+}
+
+void apply_engine_features(WebKitWebContext* context, WebKitSettings* settings,
+                           const EngineFeatures& features) {
+  if (features.ignore_certificate_errors) {
     webkit_website_data_manager_set_tls_errors_policy(
         webkit_web_context_get_website_data_manager(context), WEBKIT_TLS_ERRORS_POLICY_IGNORE);
   }
-  if (has(arguments, "--enable-features=SharedArrayBuffer"))
-    enable_feature(settings, "SharedArrayBuffer");
-  if (has(arguments, "--enable-unsafe-webgpu")) enable_feature(settings, "WebGPU");
+  if (features.shared_array_buffer) enable_feature(settings, "SharedArrayBuffer");
+  if (features.webgpu) enable_feature(settings, "WebGPU");
 }
 
 GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& spec,
@@ -77,7 +83,7 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_user_agent(settings.get(), spec.user_agent.c_str());
   webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
-  apply_browser_arguments(context, settings.get(), spec.browser_arguments);
+  apply_engine_features(context, settings.get(), spec.engine_features);
   // Pages that may open application windows may also do so outside a click (sign-in popups are
   // often opened after an awaited request).
   if (spec.new_window_handler) {
@@ -98,13 +104,8 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
   } else {
     auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     app.bridge().attach(manager.get(), spec.label);
-    for (const std::string& source : spec.init_scripts) {
-      WebKitUserScript* script =
-          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-      webkit_user_content_manager_add_script(manager.get(), script);
-      webkit_user_script_unref(script);
-    }
+    for (const std::string& source : spec.init_scripts)
+      add_document_start_script(manager.get(), source);
     view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                      manager.get(), "settings", settings.get(), nullptr)));

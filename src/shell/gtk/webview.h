@@ -21,8 +21,13 @@ class WebViewOpener : public OpenerContext {
 GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& spec,
                                           WebKitWebContext* context);
 
-// Applies the browser arguments of a WindowSpec that WebKitGTK has a setting for.
-void apply_browser_arguments(WebKitWebContext* context, WebKitSettings* settings,
-                             const std::vector<std::string>& arguments);
+// Applies the engine features a WindowSpec asks for.
+void apply_engine_features(WebKitWebContext* context, WebKitSettings* settings,
+                           const EngineFeatures& features);
+
+// Adds a script run at the start of every document of the top-level frame, in the page's world or
+// in the named script world.
+void add_document_start_script(WebKitUserContentManager* manager, std::string_view source,
+                               const char* world = nullptr);
 
 }  // namespace shell::gtk

@@ -1,19 +1,19 @@
-#include "shell/gtk/platform_ops.h"
+#include "shell/platform_ops.h"
 
 #include <filesystem>
 #include <map>
+#include <string>
 
-#include "shell/gtk/gtk_app.h"
-#include "shell/gtk/gtk_window.h"
-#include "shell/gtk/main_thread.h"
+#include "shell/app.h"
+#include "shell/window.h"
 
-namespace shell::gtk {
+namespace shell {
 
 namespace {
 
 using util::Json;
 namespace fs = std::filesystem;
-using WindowPtr = std::shared_ptr<GtkShellWindow>;
+using WindowPtr = std::shared_ptr<Window>;
 
 void answer(Responder& responder, const util::Status& status, const Json& value = nullptr) {
   if (status) {
@@ -34,12 +34,12 @@ void answer_value(Responder& responder, const util::Result<T>& result) {
 
 // An operation on the calling window that only needs the window's own answer.
 PlatformOp window_op(util::Status (Window::*operation)()) {
-  return [operation](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
+  return [operation](App&, const WindowPtr& window, const Json&, Responder& responder) {
     answer(responder, ((*window).*operation)());
   };
 }
 
-util::Status show_notification(GtkShellApp& app, const Json& args) {
+util::Status show_notification(App& app, const Json& args) {
   const util::RecordReader r(args, "Notification");
   return app.notify({r.text("title"),
                      r.or_default("body", std::string(), &util::RecordReader::text),
@@ -48,7 +48,7 @@ util::Status show_notification(GtkShellApp& app, const Json& args) {
 
 // Desktop notifications here have no queue, channels or actions: these requests have nothing to do.
 PlatformOp accepted(Json value) {
-  return [value](GtkShellApp&, const WindowPtr&, const Json&, Responder& responder) {
+  return [value](App&, const WindowPtr&, const Json&, Responder& responder) {
     responder.resolve(value.dump());
   };
 }
@@ -57,82 +57,70 @@ std::string path_arg(const Json& args, std::string_view key = "path") {
   return util::RecordReader(args, "PathArgs").text(key);
 }
 
-util::Result<fs::path> base_directory(GtkShellApp& app, const std::string& name) {
+util::Result<fs::path> base_directory(App& app, const std::string& name) {
   if (name == "download") return app.download_dir();
   if (name == "config") return app.config_dir();
   if (name == "data") return app.app_data_dir();
-  if (name == "home") return fs::path(g_get_home_dir());
-  if (name == "cache") return fs::path(g_get_user_cache_dir());
-  if (name == "temp") return fs::path(g_get_tmp_dir());
+  if (name == "home") return app.user_dir(UserDir::Home);
+  if (name == "cache") return app.user_dir(UserDir::Cache);
+  if (name == "temp") return app.user_dir(UserDir::Temp);
   return util::error("Unknown base directory " + name);
 }
 
-const std::map<std::string, PlatformOp, std::less<>>& operations() {
-  static const std::map<std::string, PlatformOp, std::less<>> table = {
+using OperationTable = std::map<std::string, PlatformOp, std::less<>>;
+
+const OperationTable& operations() {
+  static const OperationTable table = {
       {"window:close", window_op(&Window::close)},
       {"window:maximize", window_op(&Window::maximize)},
       {"window:minimize", window_op(&Window::minimize)},
       {"window:start_dragging", window_op(&Window::start_dragging)},
       {"window:is_fullscreen",
-       [](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
+       [](App&, const WindowPtr& window, const Json&, Responder& responder) {
          answer_value(responder, window->is_fullscreen());
        }},
       {"window:set_fullscreen",
-       [](GtkShellApp&, const WindowPtr& window, const Json& args, Responder& responder) {
+       [](App&, const WindowPtr& window, const Json& args, Responder& responder) {
          const bool wanted = util::RecordReader(args, "Fullscreen").boolean("value");
          if (auto status = window->set_fullscreen(wanted); !status)
            return responder.reject(status.error());
          // Settle once the window has really entered or left fullscreen.
          auto shared = std::make_shared<Responder>(std::move(responder));
-         post_to_main([window, wanted, shared] {
-           window->when_fullscreen_is(wanted, [shared] { shared->resolve(); });
-         });
+         window->when_fullscreen_is(wanted,
+                                    [shared](const util::Status& done) { answer(*shared, done); });
        }},
       {"window:set_resizable",
-       [](GtkShellApp&, const WindowPtr& window, const Json& args, Responder& responder) {
+       [](App&, const WindowPtr& window, const Json& args, Responder& responder) {
          answer(responder,
                 window->set_resizable(util::RecordReader(args, "Resizable").boolean("value")));
        }},
       {"window:toggle_maximize",
-       [](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
+       [](App&, const WindowPtr& window, const Json&, Responder& responder) {
          const auto maximized = window->is_maximized();
          if (!maximized) return responder.reject(maximized.error());
          answer(responder, maximized.value() ? window->unmaximize() : window->maximize());
        }},
       {"window:theme",
-       [](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
+       [](App&, const WindowPtr& window, const Json&, Responder& responder) {
          const auto theme = window->theme();
          if (!theme) return responder.reject(theme.error());
          responder.resolve(Json(theme.value() == Theme::Dark ? "dark" : "light").dump());
        }},
       {"process:open",
-       [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App& app, const WindowPtr&, const Json& args, Responder& responder) {
          answer(responder, app.open_external(util::RecordReader(args, "Open").text("url")));
        }},
-      {"webview:toggle_devtools",
-       [](GtkShellApp&, const WindowPtr& window, const Json&, Responder& responder) {
-         post_to_main([window] {
-           WebKitWebView* view = window->web_view();
-           webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
-           WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
-           if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
-             webkit_web_inspector_close(inspector);
-           } else {
-             webkit_web_inspector_show(inspector);
-           }
-         });
-         responder.resolve();
-       }},
+      {"webview:toggle_devtools", window_op(&Window::toggle_devtools)},
       {"notification:show",
-       [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App& app, const WindowPtr&, const Json& args, Responder& responder) {
          answer(responder, show_notification(app, args));
        }},
       {"notification:notify",
-       [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App& app, const WindowPtr&, const Json& args, Responder& responder) {
          answer(responder, show_notification(app, args));
        }},
       {"notification:batch",
-       [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App& app, const WindowPtr&, const Json& args, Responder& responder) {
          for (const Json& one : util::RecordReader(args, "Batch").list("notifications")) {
            if (auto status = show_notification(app, one); !status)
              return responder.reject(status.error());
@@ -153,42 +141,42 @@ const std::map<std::string, PlatformOp, std::less<>>& operations() {
       {"notification:register_action_types", accepted(nullptr)},
       {"notification:register_listener", accepted(nullptr)},
       {"path:basename",
-       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
          responder.resolve(Json(fs::path(path_arg(args)).filename().string()).dump());
        }},
       {"path:dirname",
-       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
          responder.resolve(Json(fs::path(path_arg(args)).parent_path().string()).dump());
        }},
       {"path:extname",
-       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
          const std::string extension = fs::path(path_arg(args)).extension().string();
          responder.resolve(Json(extension.empty() ? extension : extension.substr(1)).dump());
        }},
       {"path:is_absolute",
-       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
          responder.resolve(Json(fs::path(path_arg(args)).is_absolute()).dump());
        }},
       {"path:normalize",
-       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
          responder.resolve(Json(fs::path(path_arg(args)).lexically_normal().string()).dump());
        }},
       {"path:join",
-       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
          fs::path joined;
          for (const Json& part : util::RecordReader(args, "Join").list("paths"))
            joined /= util::read_text(part);
          responder.resolve(Json(joined.string()).dump());
        }},
       {"path:resolve",
-       [](GtkShellApp&, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
          fs::path resolved = fs::current_path();
          for (const Json& part : util::RecordReader(args, "Resolve").list("paths"))
            resolved /= util::read_text(part);
          responder.resolve(Json(resolved.lexically_normal().string()).dump());
        }},
       {"path:resolve_directory",
-       [](GtkShellApp& app, const WindowPtr&, const Json& args, Responder& responder) {
+       [](App& app, const WindowPtr&, const Json& args, Responder& responder) {
          const util::RecordReader r(args, "ResolveDirectory");
          auto base = base_directory(app, r.text("directory"));
          if (!base) return responder.reject(base.error());
@@ -201,10 +189,10 @@ const std::map<std::string, PlatformOp, std::less<>>& operations() {
 
 }  // namespace
 
-const PlatformOp* find_platform_op(const std::string& name) {
+const PlatformOp* find_platform_op(std::string_view name) {
   const auto& table = operations();
   const auto found = table.find(name);
   return found == table.end() ? nullptr : &found->second;
 }
 
-}  // namespace shell::gtk
+}  // namespace shell
