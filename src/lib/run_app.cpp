@@ -31,7 +31,10 @@ shell::Context generate_context(const app::ShellConfig& shell) {
 
 void run_app() {
   util::raise_open_file_limit();
-  auto [selo, shell] = app::load_embedded_config();
+  auto config = app::load_embedded_config();
+  // Named references rather than a structured binding: lambdas below capture them.
+  app::SeloConfig& selo = config.selo;
+  app::ShellConfig& shell = config.shell;
   shell::AppBuilder builder;
 
   if (selo.windows.empty()) util::fatal("At least one window configuration is required");

@@ -9,6 +9,7 @@
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/webview.h"
+#include "shell/message_parts.h"
 #include "shell/platform_ops.h"
 
 namespace shell::gtk {
@@ -49,11 +50,6 @@ Responder responder_for(std::shared_ptr<PendingReply> reply) {
   });
 }
 
-struct PartialMessage {
-  std::string text;
-  unsigned long next_index = 0;
-};
-
 struct QueuedMessage {
   std::string text;
   std::shared_ptr<PendingReply> reply;
@@ -68,7 +64,7 @@ struct Endpoint {
   std::vector<std::string> labels;
   std::map<std::string, std::string> token_labels;
   std::map<std::string, std::vector<QueuedMessage>> unresolved;
-  std::map<std::string, PartialMessage> partial;
+  MessageParts parts;
 };
 
 constexpr std::size_t max_known_tokens = 256;
@@ -103,51 +99,10 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
   }
 }
 
-// A part of a large message: "\x01<id> <index> <count>\n<text>". Gives the whole text once the last
-// part is in; nothing while parts are missing, or an error for parts out of order. A page can keep
-// only a few large messages open at a time, so an unfinished one cannot pile up memory.
-constexpr std::size_t max_open_messages = 4;
-constexpr unsigned long max_reserved_parts = 256;
-
-util::Result<std::optional<std::string>> collect_part(Endpoint& endpoint, const std::string& token,
-                                                      std::string text) {
-  const auto header_end = text.find('\n');
-  char id[32] = {};
-  unsigned long index = 0;
-  unsigned long count = 0;
-  if (header_end == std::string::npos ||
-      std::sscanf(text.c_str() + 1, "%31s %lu %lu", id, &index, &count) != 3 || index >= count) {
-    return util::error("Invalid message part");
-  }
-  const std::string key = token + " " + id;
-  auto open = endpoint.partial.find(key);
-  if (open == endpoint.partial.end()) {
-    if (index != 0) return util::error("Invalid message part");
-    if (endpoint.partial.size() >= max_open_messages)
-      endpoint.partial.erase(endpoint.partial.begin());
-    open = endpoint.partial.emplace(key, PartialMessage{}).first;
-    // Growing the text part by part would copy it again and again on the main thread; the count
-    // comes from the page, so what is set aside for it is bounded.
-    open->second.text.reserve(std::min<unsigned long>(count, max_reserved_parts) *
-                              bridge_part_size);
-  }
-  PartialMessage& message = open->second;
-  if (index != message.next_index) {
-    endpoint.partial.erase(open);
-    return util::error("Invalid message part");
-  }
-  message.text.append(text, header_end + 1);
-  ++message.next_index;
-  if (index + 1 < count) return std::optional<std::string>();
-  std::string complete = std::move(message.text);
-  endpoint.partial.erase(open);
-  return std::optional<std::string>(std::move(complete));
-}
-
 void handle(Endpoint& endpoint, const std::string& token, const std::string& label,
             std::string text, std::shared_ptr<PendingReply> pending) {
-  if (!text.empty() && text.front() == '\x01') {
-    auto whole = collect_part(endpoint, token, std::move(text));
+  if (MessageParts::is_part(text)) {
+    auto whole = endpoint.parts.add(token, std::move(text));
     if (!whole) return pending->answer(false, whole.error());
     if (!whole.value()) return pending->answer(true, "null");
     text = std::move(*whole.value());
