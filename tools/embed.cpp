@@ -3,10 +3,13 @@
 //   embed OUT.cpp NAMESPACE [--file-table] ENTRY...
 //   ENTRY is KIND:SYMBOL:PATH[:KEY] with KIND one of
 //     text   the file's bytes unchanged
-//     rgba   a PNG decoded to 8-bit RGBA pixels (width and height emitted too)
+//     rgba   a PNG decoded to 8-bit RGBA pixels (width and height emitted too); KEY, when given,
+//            is the width and height to scale it to
+//     icons  a PNG scaled to each of the sizes KEY lists ("16,32,48"), as RGBA pixels
 //     brotli the file's bytes compressed with Brotli; KEY is the name the program looks it up by
 //
-// Each text or rgba entry becomes `extern const EmbeddedBytes SYMBOL;`, each brotli entry one row
+// Each text entry becomes `extern const EmbeddedBytes SYMBOL;`, each rgba entry an EmbeddedImage,
+// each icons entry a span of EmbeddedImage, each brotli entry one row
 // of the table `embedded_files`, which --file-table emits even when it is empty. Bytes are written
 // as octal escapes in string literals, which compilers read much faster than brace lists of
 // numbers.
@@ -57,10 +60,17 @@ struct Rgba {
   std::string pixels;
 };
 
-Rgba decode_png(const std::string& path) {
+// Decodes the PNG, scaled to size x size when size is not 0.
+Rgba decode_png(const std::string& path, int size = 0) {
   GError* error = nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
   if (!pixbuf) die("cannot decode " + path + ": " + (error ? error->message : "unknown"));
+  if (size > 0) {
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, size, size, GDK_INTERP_HYPER);
+    g_object_unref(pixbuf);
+    if (!scaled) die("cannot scale " + path);
+    pixbuf = scaled;
+  }
   if (!gdk_pixbuf_get_has_alpha(pixbuf)) {
     GdkPixbuf* with_alpha = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
     g_object_unref(pixbuf);
@@ -130,11 +140,23 @@ int main(int argc, char** argv) {
       write_literal(out, bytes);
       out << ",\n" << bytes.size() << "};\n\n";
     } else if (kind == "rgba") {
-      const Rgba image = decode_png(path);
+      const Rgba image = decode_png(path, entry.size() == 4 ? std::stoi(entry[3]) : 0);
       out << "extern const shell::EmbeddedImage " << symbol << ";\nconst shell::EmbeddedImage "
           << symbol << "{" << image.width << ", " << image.height << ", {\n";
       write_literal(out, image.pixels);
       out << ",\n" << image.pixels.size() << "}};\n\n";
+    } else if (kind == "icons") {
+      if (entry.size() != 4) die("icons entry needs its sizes: " + std::string(argv[i]));
+      out << "namespace {\nconst shell::EmbeddedImage " << symbol << "_table[] = {\n";
+      for (const std::string& size : split(entry[3], ',', 64)) {
+        const Rgba image = decode_png(path, std::stoi(size));
+        out << "    {" << image.width << ", " << image.height << ", {\n";
+        write_literal(out, image.pixels);
+        out << ",\n" << image.pixels.size() << "}},\n";
+      }
+      out << "};\n}  // namespace\n\nextern const std::span<const shell::EmbeddedImage> " << symbol
+          << ";\nconst std::span<const shell::EmbeddedImage> " << symbol << "{" << symbol
+          << "_table};\n\n";
     } else if (kind == "brotli") {
       if (entry.size() != 4) die("brotli entry needs a key: " + std::string(argv[i]));
       const std::string raw = read_file(path);

@@ -21,7 +21,7 @@ namespace {
 shell::Context generate_context(const app::ShellConfig& shell) {
   return shell::Context{
       {shell.product_name.value_or(""), shell.identifier, shell.version},
-      embedded::window_icon,
+      embedded::window_icons,
       embedded::embedded_files,
       app::page_access_list(),
   };

@@ -17,7 +17,8 @@ struct Identity {
 
 struct Context {
   Identity identity;
-  EmbeddedImage window_icon;
+  // The window icon at a few sizes, smallest first.
+  std::span<const EmbeddedImage> window_icons;
   std::span<const EmbeddedFile> frontend_files;
   AccessList access_list;
 };

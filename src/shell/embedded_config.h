@@ -8,7 +8,8 @@ namespace embedded {
 
 extern const shell::EmbeddedBytes selo_config_json;
 extern const shell::EmbeddedBytes shell_config_json;
-extern const shell::EmbeddedImage window_icon;
+// The window icon at a few sizes, smallest first.
+extern const std::span<const shell::EmbeddedImage> window_icons;
 extern const shell::EmbeddedImage tray_icon;
 extern const std::span<const shell::EmbeddedFile> embedded_files;
 

@@ -131,7 +131,14 @@ TEST(Config, the_shipped_documents_load) {
   EXPECT_EQ(w.url.rfind("https://", 0), 0u);
   EXPECT_EQ(w.min_width, 1000);
   EXPECT_EQ(w.min_height, 800);
-  EXPECT_EQ(embedded::window_icon.rgba.size, 512u * 512u * 4u);
+  std::vector<int> icon_sizes;
+  for (const shell::EmbeddedImage& icon : embedded::window_icons) {
+    EXPECT_EQ(icon.width, icon.height);
+    EXPECT_EQ(icon.rgba.size, std::size_t(icon.width) * icon.height * 4);
+    icon_sizes.push_back(icon.width);
+  }
+  EXPECT_EQ(icon_sizes, (std::vector<int>{16, 24, 32, 48, 64}));
+  EXPECT_EQ(embedded::tray_icon.width, 64);
   EXPECT_EQ(embedded::embedded_files.size(), 3u);
 }
 

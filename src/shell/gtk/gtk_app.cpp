@@ -32,6 +32,17 @@ GObjectPtr<GdkPixbuf> pixbuf_of(const EmbeddedImage& image) {
       image.height, image.width * 4, nullptr, nullptr));
 }
 
+// Every window gets the icon at the sizes the build made; the window manager picks one.
+void set_default_window_icons(std::span<const EmbeddedImage> icons) {
+  std::vector<GObjectPtr<GdkPixbuf>> pixbufs;
+  OwnedPtr<GList, g_list_free> list;
+  for (const EmbeddedImage& icon : icons) {
+    pixbufs.push_back(pixbuf_of(icon));
+    list.reset(g_list_append(list.release(), pixbufs.back().get()));
+  }
+  gtk_window_set_default_icon_list(list.get());
+}
+
 // Absolute addresses are used as they are; relative ones name a compiled-in front-end file.
 std::string resolve_start(const std::string& start) {
   ErrorSlot error;
@@ -62,7 +73,7 @@ GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
   bridge_ = std::make_unique<Bridge>(*this);
   if (registrations_.notification_service)
     notifier_ = std::make_unique<DesktopNotifier>(context_.identity.product_name);
-  gtk_window_set_default_icon(pixbuf_of(context_.window_icon).get());
+  set_default_window_icons(context_.window_icons);
 }
 
 GtkShellApp::~GtkShellApp() = default;
