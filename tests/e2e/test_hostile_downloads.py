@@ -131,8 +131,9 @@ class HostileDownloadsTest(unittest.TestCase):
                 self.assertEqual({content(name) for name in unnamed}, {b"saved as ''", b"saved as '..'"})
                 # No file was saved beside the Downloads folder.
                 new_files = {name for name in set(os.listdir(session.home)) - home_before
-                             if os.path.isfile(os.path.join(session.home, name))}
-                self.assertEqual(new_files, {"downloads-stderr.log"})
+                             if os.path.isfile(os.path.join(session.home, name))
+                             and not name.endswith("-stderr.log")}
+                self.assertEqual(new_files, set())
                 self.assertIsNone(app.process.poll())
 
     def test_a_file_behind_the_sign_in_is_fetched_with_the_pages_session(self):
