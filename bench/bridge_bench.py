@@ -42,18 +42,6 @@ ISOLATED = {"Cache-Control": "no-store", "Cross-Origin-Opener-Policy": "same-ori
             "Cross-Origin-Embedder-Policy": "require-corp"}
 
 
-class BenchApp(App):
-    """The harness's App, started from a given binary instead of an end-to-end test build."""
-
-    def __init__(self, session, binary):
-        self.session = session
-        self.binary = binary
-        self.stderr_path = os.path.join(session.home, "bench-stderr.log")
-        with open(self.stderr_path, "w") as stderr:
-            self.process = subprocess.Popen(
-                [self.binary], env=session.env, stdout=subprocess.DEVNULL, stderr=stderr)
-
-
 def default_binary():
     folder = os.environ.get("SELO_BENCH_BIN")
     if folder:
@@ -139,7 +127,7 @@ class Bench:
         blob = random.Random(7).randbytes(args.size_mib * MIB)
         blob_digest = hashlib.sha256(blob).hexdigest()
         print(f"machine: {machine_note()}; load average {load_average()}")
-        with Session() as session, FixtureSite(https_port=PORT) as site:
+        with Session() as session, FixtureSite(http_port=None, https_port=PORT) as site:
             driver = PageDriver(site)
             for page in ("bench.html", "probe.html"):
                 with open(os.path.join(HERE, "site", page), "rb") as f:
@@ -148,7 +136,7 @@ class Bench:
                     200, body, "text/html", ISOLATED)
             site.routes["/blob.bin"] = lambda handler: handler.send_body(200, blob, "application/octet-stream")
 
-            with BenchApp(session, args.binary) as app:
+            with App(session, args.binary) as app:
                 app.wait_for_window(timeout=60)
                 driver.wait_ready(timeout=60, href_contains="bench.html")
                 main = driver.load

@@ -147,18 +147,6 @@ util::Status apply_saved(Window& window, const WindowState& saved, StateKinds ki
   return {};
 }
 
-// Marks a restore in progress for as long as it lives.
-class RestoringScope {
- public:
-  explicit RestoringScope(std::atomic<int>& restoring) : restoring_(restoring) { ++restoring_; }
-  ~RestoringScope() { --restoring_; }
-  RestoringScope(const RestoringScope&) = delete;
-  RestoringScope& operator=(const RestoringScope&) = delete;
-
- private:
-  std::atomic<int>& restoring_;
-};
-
 }  // namespace
 
 WindowStateStore::WindowStateStore(std::filesystem::path dir, StateKinds kinds)
@@ -172,7 +160,6 @@ std::optional<WindowState> WindowStateStore::entry(const std::string& label) con
 }
 
 void WindowStateStore::restore(Window& window, const std::vector<PhysicalRect>& monitors) {
-  RestoringScope restoring(restoring_);
   const auto saved = entry(window.label());
   if (saved && *saved != WindowState{}) {
     // A window that cannot take its saved state simply keeps the one it was built with.
@@ -186,7 +173,7 @@ void WindowStateStore::restore(Window& window, const std::vector<PhysicalRect>& 
 }
 
 void WindowStateStore::on_moved(Window& window, PhysicalPosition position) {
-  if (!keeps(kStatePosition) || restoring_ > 0) return;
+  if (!keeps(kStatePosition)) return;
   const auto minimized = window.is_minimized();
   if (!minimized || minimized.value()) return;
   std::lock_guard lock(mutex_);
@@ -203,7 +190,7 @@ void WindowStateStore::on_moved(Window& window, PhysicalPosition position) {
 }
 
 void WindowStateStore::on_resized(Window& window, PhysicalSize size) {
-  if (!keeps(kStateSize) || restoring_ > 0 || size.width == 0 || size.height == 0) return;
+  if (!keeps(kStateSize) || size.width == 0 || size.height == 0) return;
   const auto minimized = window.is_minimized();
   if (!minimized || minimized.value()) return;
   const auto maximized = window.is_maximized();

@@ -5,7 +5,6 @@
 //
 // Callable from any thread. The map lock is never held while a window is asked something, so a
 // window operation that waits for the main thread cannot meet a main thread waiting for the lock.
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -36,7 +35,9 @@ class WindowStateStore {
   // and tallest monitor. Failures are dropped: a window that cannot be restored opens as built.
   void restore(Window& window, const std::vector<PhysicalRect>& monitors);
 
-  // The window's outer position changed; dropped while minimized or while any window is restored.
+  // The window's outer position changed; dropped while minimized. The window system reports the
+  // place a window was restored to only after restore() returned: that report equals the entry and
+  // leaves it as it is, so restoring needs no guard of its own.
   void on_moved(Window& window, PhysicalPosition position);
   // The window's inner size changed; dropped as moves are, and while a framed, resizable window is
   // maximized, so that the size to go back to survives maximizing.
@@ -57,8 +58,6 @@ class WindowStateStore {
   const StateKinds kinds_;
   mutable std::mutex mutex_;
   WindowStates states_;
-  // A count rather than a flag: windows may be restored from more than one thread at a time.
-  std::atomic<int> restoring_{0};
 };
 
 }  // namespace shell

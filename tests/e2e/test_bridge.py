@@ -1,12 +1,11 @@
-"""The page bridge in the real web view: configuration object, commands, access list, frames,
-secondary windows and notifications."""
+"""The page bridge in the real web view: the configuration object, commands and the access list by
+origin, frames, the pages of popups told apart by their tokens, large messages and notifications."""
 import json
-import os
-import time
 import unittest
 
-from harness.app import App
-from harness.server import FixtureSite
+from harness.app import App, program
+from harness.page_driver import PageDriver
+from harness.server import HTTP, HTTPS, HTTPS_PORT, FixtureSite
 from harness.session import Session
 
 KEYS = ["url", "hide_title_bar", "fullscreen", "maximize", "width", "height", "resizable", "url_type",
@@ -27,70 +26,96 @@ COMMAND_RESULTS = [
     {"ok": True, "value": None},
 ]
 
-
-def wait_for_lines(path, count, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            with open(path) as f:
-                lines = [json.loads(line) for line in f if line.strip()]
-            if len(lines) >= count:
-                return lines
-        time.sleep(0.1)
-    raise AssertionError(f"fewer than {count} notifications")
+MAIN_PAGE = f"{HTTPS}/bridge.html"
+# The same page from a plain-http origin and from a host without a dot.
+ORIGINS = {"https": MAIN_PAGE, "http": f"{HTTP}/bridge.html",
+           "localhost": f"https://localhost:{HTTPS_PORT}/bridge.html"}
 
 
 class BridgeTest(unittest.TestCase):
-    def test_pages_reach_the_native_side_through_the_bridge_and_the_access_list(self):
-        with Session() as session, FixtureSite(http_port=18645, https_port=18644) as site:
-            notifications = session.start_notification_server()
-            with App(session, "bridge") as app:
-                reports = {}
-                for _ in range(5):
-                    report = site.next_report(timeout=60)
-                    reports[report.get("phase", report["page"])] = report
+    def setUp(self):
+        self.session = self.enterContext(Session())
+        self.notifications = self.session.start_notification_server()
+        self.site = self.enterContext(FixtureSite())
+        self.page = PageDriver(self.site)
+        self.app = self.enterContext(App(self.session, program("bridge")))
+        self.main = self.page.wait_ready(href_contains=MAIN_PAGE)
 
-                https = reports["https"]
-                self.assertTrue(https["hasBridge"])
-                self.assertEqual(list(json.loads(https["configText"]).keys()), KEYS)
-                self.assertEqual(json.loads(https["configText"])["title"], "Bridge")
-                self.assertEqual(https["frame"], {"hasBridge": False, "hasConfig": False,
-                                                  "hasHandler": False, "hasPageScripts": False})
+    def tearDown(self):
+        self.assertIsNone(self.app.process.poll(), "the program ended")
 
-                # Page commands work everywhere; platform operations only for https hosts with a dot.
-                for phase in ("https", "http", "localhost"):
-                    self.assertEqual(reports[phase]["results"], COMMAND_RESULTS, phase)
-                    self.assertFalse(reports[phase]["hostile"]["ok"], phase)
-                    refused = reports[phase]["windowOps"]["httpFetch"]
-                    self.assertFalse(refused["ok"])
-                    self.assertIn("http:fetch not allowed", refused["value"])
-                self.assertEqual(https["big"], {"ok": False, "value": "invalid args `mode` for command "
+    def open_popup(self, url, width, height):
+        """Opens a popup from the targeted page and targets the popup's page."""
+        self.page.run(f"window.open({json.dumps(url)}, '_blank', 'width={width},height={height}');")
+        return self.page.wait_ready(href_contains=url)
+
+    def test_the_configuration_object_and_the_bridge_are_there_before_the_page_runs(self):
+        early = self.page.run("return early;")
+        self.assertTrue(early["hasBridge"])
+        self.assertEqual(list(json.loads(early["configText"]).keys()), KEYS)
+        self.assertEqual(json.loads(early["configText"])["title"], "Bridge")
+
+    def test_page_commands_work_everywhere_and_platform_operations_only_for_https_hosts_with_a_dot(self):
+        seen = {}
+        for origin, url in ORIGINS.items():
+            self.page.navigate(url)
+            seen[origin] = self.page.run("""return {results: await commandResults(), windowOps: await windowOps(),
+                                                    hostile: await deeplyNested()};""")
+        for origin in ORIGINS:
+            with self.subTest(origin):
+                self.assertEqual(seen[origin]["results"], COMMAND_RESULTS)
+                self.assertFalse(seen[origin]["hostile"]["ok"])
+                refused = seen[origin]["windowOps"]["httpFetch"]
+                self.assertFalse(refused["ok"])
+                self.assertIn("http:fetch not allowed", refused["value"])
+        https = seen["https"]["windowOps"]
+        self.assertEqual(https["isFullscreen"], {"ok": True, "value": False})
+        self.assertNotIn("not allowed", str(https["openExternal"]["value"]))
+        self.assertEqual(self.session.opened_urls.wait_for_count(1), [{"url": "mailto:nobody@example.org"}])
+        for origin in ("http", "localhost"):
+            for op in ("isFullscreen", "openExternal"):
+                outcome = seen[origin]["windowOps"][op]
+                self.assertFalse(outcome["ok"], (origin, op))
+                self.assertIn("not allowed on window selo", outcome["value"], (origin, op))
+        self.assertEqual(len(self.session.opened_urls.entries()), 1, "a refused address was opened")
+
+    def test_frames_reach_neither_the_bridge_nor_the_configuration(self):
+        frame = self.page.run("return document.querySelector('iframe').contentWindow.frameReport || null;")
+        self.assertEqual(frame, {"hasBridge": False, "hasConfig": False, "hasHandler": False, "hasPageScripts": False})
+
+    def test_large_messages_travel_in_parts_and_a_part_out_of_order_is_refused(self):
+        self.assertEqual(self.page.run("return await bigMessage();"),
+                         {"ok": False, "value": "invalid args `mode` for command "
                                                 "`update_theme_mode`: invalid type: integer `5`, expected a string"})
-                self.assertEqual(https["forgedPart"], {"ok": False, "value": "Invalid message part"})
-                self.assertEqual(https["windowOps"]["isFullscreen"], {"ok": True, "value": False})
-                self.assertNotIn("not allowed", str(https["windowOps"]["openExternal"]["value"]))
-                for phase in ("http", "localhost"):
-                    for op in ("isFullscreen", "openExternal"):
-                        outcome = reports[phase]["windowOps"][op]
-                        self.assertFalse(outcome["ok"], (phase, op))
-                        self.assertIn("not allowed on window selo", outcome["value"], (phase, op))
+        self.assertEqual(self.page.run("return await forgedPart();"), {"ok": False, "value": "Invalid message part"})
 
-                secondary = reports["secondary"]
-                self.assertEqual(secondary["configKeys"], KEYS)
-                self.assertEqual(secondary["notification"], {"ok": True, "value": None})
-                self.assertFalse(secondary["isFullscreen"]["ok"])
-                self.assertIn("not allowed on window selo-1", secondary["isFullscreen"]["value"])
-                self.assertTrue(secondary["hasOpener"])
-                self.assertIn("not allowed on window selo-2", reports["secondary-2"]["isFullscreen"]["value"])
-                windows = app.wait_for_window(count=3)
-                self.assertEqual(sorted(app.title(w) for w in windows), ["127.0.0.1", "127.0.0.1", "Bridge"])
-                sizes = sorted((app.geometry(w)["width"], app.geometry(w)["height"]) for w in windows)
-                self.assertEqual(sizes, [(400, 300), (500, 350), (900, 640)])
+    def test_popups_sharing_the_main_pages_content_are_told_apart_by_their_tokens(self):
+        self.open_popup(f"{HTTPS}/secondary.html", 400, 300)
+        secondary = self.page.run("return await popupReport();")
+        self.open_popup("/secondary.html?depth=2", 500, 350)
+        secondary_2 = self.page.run("return await popupReport();")
+        self.page.use(self.main)
+        self.assertEqual(self.page.run("return await windowOps();")["isFullscreen"], {"ok": True, "value": False})
 
-                shown = wait_for_lines(notifications, 5)
-                self.assertEqual([(n["summary"], n["body"], n["icon"]) for n in shown],
-                                 [("Hi", "There", "")] * 3 + [("From", "secondary", "")] * 2)
-                self.assertEqual(app.process.poll(), None)
+        self.assertEqual(secondary["configKeys"], KEYS)
+        self.assertFalse(secondary["isFullscreen"]["ok"])
+        self.assertIn("not allowed on window selo-1", secondary["isFullscreen"]["value"])
+        self.assertTrue(secondary["hasOpener"])
+        self.assertIn("not allowed on window selo-2", secondary_2["isFullscreen"]["value"])
+        windows = self.app.wait_for_window(count=3)
+        self.assertEqual(sorted(self.app.title(w) for w in windows), ["127.0.0.1", "127.0.0.1", "Bridge"])
+        sizes = sorted((self.app.geometry(w)["width"], self.app.geometry(w)["height"]) for w in windows)
+        self.assertEqual(sizes, [(400, 300), (500, 350), (900, 640)])
+
+    def test_notifications_from_the_main_page_and_from_popups_reach_the_desktop(self):
+        self.assertEqual(self.page.run("return (await commandResults())[0];"), {"ok": True, "value": None})
+        self.open_popup(f"{HTTPS}/secondary.html", 400, 300)
+        self.assertEqual(self.page.run("return await notify();"), {"ok": True, "value": None})
+        self.open_popup("/secondary.html?depth=2", 500, 350)
+        self.assertEqual(self.page.run("return await notify();"), {"ok": True, "value": None})
+        shown = self.notifications.wait_for_count(3)
+        self.assertEqual([(n["summary"], n["body"], n["icon"]) for n in shown],
+                         [("Hi", "There", "")] + [("From", "secondary", "")] * 2)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import gi
 gi.require_version("GLib", "2.0")
 from gi.repository import GLib
 
-from harness.app import BIN, App
+from harness.app import App, program
 from harness.server import FixtureSite
 from harness.session import Session
 
@@ -294,7 +294,7 @@ class InstallTest(unittest.TestCase):
 
     def test_secondary_windows_carry_the_class_of_the_main_one(self):
         # A test build with several windows: its class is its own identifier.
-        with Session() as session, FixtureSite(https_port=18648), App(session, "multiwindow") as app:
+        with Session() as session, FixtureSite(), App(session, program("multiwindow")) as app:
             first = app.wait_for_window()[0]
             self.assertEqual(subprocess.run([app.binary], env=session.env, timeout=30).returncode, 0)
             windows = app.wait_for_window(count=2)

@@ -1,28 +1,27 @@
 """Many launches at the same moment: one program keeps running and shows its window once."""
-import os
 import subprocess
 import time
 import unittest
 
-from harness.app import BIN
+from harness.app import program
 from harness.server import FixtureSite
 from harness.session import Session
+from harness.wait import wait_for
 
 LAUNCHES = 20
 
 
 class LaunchStormTest(unittest.TestCase):
     def test_twenty_launches_at_once_leave_one_program_with_one_window(self):
-        binary = os.path.join(BIN, "selo-e2e-lifecycle")
-        with Session() as session, FixtureSite(https_port=18646):
+        binary = program("lifecycle")
+        with Session() as session, FixtureSite():
             launches = [subprocess.Popen([binary, f"--launch-{i}"], env=session.env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                         for i in range(LAUNCHES)]
             try:
-                deadline = time.monotonic() + 60
-                while time.monotonic() < deadline and sum(p.poll() is None for p in launches) > 1:
-                    time.sleep(0.2)
-                running = [p for p in launches if p.poll() is None]
+                running = wait_for("all launches but one to end",
+                                   lambda: [p for p in launches if p.poll() is None],
+                                   lambda still: len(still) <= 1, timeout=60)
                 ended = [p for p in launches if p.poll() is not None]
                 self.assertEqual(len(running), 1, "exactly one program keeps running")
                 self.assertEqual([p.returncode for p in ended], [0] * (LAUNCHES - 1))
@@ -30,9 +29,7 @@ class LaunchStormTest(unittest.TestCase):
                 def windows():
                     return session.run("xdotool", "search", "--onlyvisible", "--pid",
                                        str(running[0].pid)).stdout.split()
-                deadline = time.monotonic() + 30
-                while time.monotonic() < deadline and not windows():
-                    time.sleep(0.1)
+                wait_for("the window of the running program", windows, timeout=30)
                 time.sleep(1)  # Later hand-overs must not open more windows.
                 self.assertEqual(len(windows()), 1)
             finally:

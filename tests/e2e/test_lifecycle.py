@@ -2,24 +2,15 @@
 import json
 import os
 import subprocess
-import time
 import unittest
 
-from harness.app import App
+from harness.app import App, program
 from harness.desktop import ask_window_manager, wait_for_wm_state
 from harness.server import FixtureSite
 from harness.session import Session
+from harness.wait import wait_for
 
 KEYS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated", "fullscreen"]
-
-
-def eventually(predicate, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.1)
-    return False
 
 
 def close_with_button(app, window):
@@ -30,46 +21,45 @@ def close_with_button(app, window):
 
 class LifecycleTest(unittest.TestCase):
     def test_the_close_button_hides_and_a_second_launch_brings_the_window_back(self):
-        with Session() as session, FixtureSite(https_port=18646), App(session, "lifecycle") as app:
+        with Session() as session, FixtureSite(), App(session, program("lifecycle")) as app:
             window = app.wait_for_window()[0]
             session.run("xdotool", "windowmove", "--sync", str(window), "300", "200")
             placed = app.geometry(window)
             close_with_button(app, window)
-            self.assertTrue(eventually(lambda: not app.windows()), "the window was not hidden")
+            wait_for("the window to be hidden", app.windows, lambda shown: not shown)
             self.assertIsNone(app.process.poll())
 
             second = subprocess.run([app.binary, "--from-second"], env=session.env, timeout=30)
             self.assertEqual(second.returncode, 0)
-            self.assertTrue(eventually(lambda: app.windows() == [window]), "the window did not come back")
-            self.assertTrue(eventually(lambda: app.geometry(window) == placed),
-                            f"came back at {app.geometry(window)}, not {placed}")
+            wait_for("the window to come back", app.windows, lambda shown: shown == [window])
+            wait_for(f"the window back at {placed}", lambda: app.geometry(window), lambda seen: seen == placed)
 
             # The desktop asking the running application to come forward shows a hidden window.
             close_with_button(app, window)
-            self.assertTrue(eventually(lambda: not app.windows()))
+            wait_for("the window to be hidden", app.windows, lambda shown: not shown)
             activated = session.run("gdbus", "call", "--session", "--dest", "com.selo.e2e-lifecycle",
                                     "--object-path", "/com/selo/e2e_lifecycle",
                                     "--method", "org.freedesktop.Application.Activate", "{}")
             self.assertEqual(activated.returncode, 0, activated.stderr)
-            self.assertTrue(eventually(lambda: app.windows() == [window]), "activation did not show it")
+            wait_for("activation to show the window", app.windows, lambda shown: shown == [window])
 
             app.session.run("xdotool", "windowminimize", "--sync", str(window))
             self.assertEqual(subprocess.run([app.binary], env=session.env, timeout=30).returncode, 0)
-            self.assertTrue(eventually(lambda: "_NET_WM_STATE_HIDDEN" not in app.xprop(window, "_NET_WM_STATE")))
+            wait_for_wm_state(session, window, "_NET_WM_STATE_HIDDEN", present=False)
 
     def test_closing_in_fullscreen_leaves_fullscreen_before_hiding(self):
-        with Session() as session, FixtureSite(https_port=18646), App(session, "lifecycle") as app:
+        with Session() as session, FixtureSite(), App(session, program("lifecycle")) as app:
             window = app.wait_for_window()[0]
             ask_window_manager(session, window, "fullscreen")
             wait_for_wm_state(session, window, "_NET_WM_STATE_FULLSCREEN")
             close_with_button(app, window)
             wait_for_wm_state(session, window, "_NET_WM_STATE_FULLSCREEN", present=False)
             self.assertEqual(app.windows(), [window], "hidden before the fullscreen transition ended")
-            self.assertTrue(eventually(lambda: not app.windows()), "the window was not hidden")
+            wait_for("the window to be hidden", app.windows, lambda shown: not shown)
             self.assertIsNone(app.process.poll())
 
     def test_with_several_windows_a_second_launch_opens_another_one(self):
-        with Session() as session, FixtureSite(https_port=18648), App(session, "multiwindow") as app:
+        with Session() as session, FixtureSite(), App(session, program("multiwindow")) as app:
             first = app.wait_for_window()[0]
             self.assertEqual(subprocess.run([app.binary], env=session.env, timeout=30).returncode, 0)
             windows = app.wait_for_window(count=2)
@@ -77,9 +67,9 @@ class LifecycleTest(unittest.TestCase):
             self.assertEqual(sorted(app.title(w) for w in windows), ["multi", "multi"])
 
     def test_the_window_state_is_written_on_exit_and_applied_on_the_next_start(self):
-        with Session() as session, FixtureSite(https_port=18647):
+        with Session() as session, FixtureSite():
             state_file = os.path.join(session.env["XDG_DATA_HOME"], "com.selo.e2e-closing", ".window-state.json")
-            with App(session, "closing") as app:
+            with App(session, program("closing")) as app:
                 window = app.wait_for_window()[0]
                 close_with_button(app, window)
                 self.assertEqual(app.process.wait(timeout=30), 0)
@@ -94,9 +84,9 @@ class LifecycleTest(unittest.TestCase):
             saved["selo"].update(width=700, height=500, x=5000, y=5000, prev_x=5000, prev_y=5000)
             with open(state_file, "w") as f:
                 json.dump(saved, f)
-            with App(session, "closing") as app:
+            with App(session, program("closing")) as app:
                 window = app.wait_for_window()[0]
-                self.assertTrue(eventually(lambda: app.geometry(window)["width"] == 700))
+                wait_for("the saved width", lambda: app.geometry(window), lambda seen: seen["width"] == 700)
                 geometry = app.geometry(window)
                 self.assertEqual(geometry["height"], 500)
                 self.assertLess(geometry["x"], 1920)

@@ -5,22 +5,20 @@ import datetime
 import json
 import os
 import re
-import time
 import unittest
 
-from harness.app import App
+from harness.app import App, program
 from harness.desktop import ask_window_manager, press_keys, wait_for_wm_state
 from harness.page_driver import PageDriver
-from harness.server import FixtureSite
+from harness.server import HTTP, HTTPS, FixtureSite
 from harness.session import Session
+from harness.wait import wait_for
 
-HTTPS_PORT = 18650
-HTTP_PORT = 18651
-PAGE = f"https://127.0.0.1:{HTTPS_PORT}/ps_page.html"
+PAGE = f"{HTTPS}/ps_page.html"
 # Another origin: same host, other scheme and port.
-OTHER_ORIGIN_PAGE = f"http://127.0.0.1:{HTTP_PORT}/ps_page.html"
+OTHER_ORIGIN_PAGE = f"{HTTP}/ps_page.html"
 # Files come from the plain-http port: the native client has a trust store of its own.
-FILES = f"http://127.0.0.1:{HTTP_PORT}"
+FILES = HTTP
 
 TOAST_STYLE = ("max-width:60%;min-width: 80px;padding:0 12px;height: 32px;color: rgb(255, 255, 255);"
                "line-height: 32px;text-align: center;border-radius: 8px;position: fixed; bottom:24px;"
@@ -45,9 +43,9 @@ class PageScriptsTest(unittest.TestCase):
     def setUp(self):
         self.started = datetime.datetime.now(datetime.timezone.utc)
         self.session = self.enterContext(Session())
-        self.site = self.enterContext(FixtureSite(http_port=HTTP_PORT, https_port=HTTPS_PORT))
+        self.site = self.enterContext(FixtureSite())
         self.page = PageDriver(self.site)
-        self.app = self.enterContext(App(self.session, "pagescripts"))
+        self.app = self.enterContext(App(self.session, program("pagescripts")))
         self.window = self.app.wait_for_window()[0]
         self.page.wait_ready(href_contains=PAGE)
 
@@ -62,17 +60,18 @@ class PageScriptsTest(unittest.TestCase):
     def wait_for_download(self, name, content, timeout=30):
         """The name of the file in Downloads that holds `content` and is called `name` (or matches
         it, for a compiled pattern)."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for entry in sorted(os.listdir(self.session.downloads)):
+        def saved():
+            """The name of the file, or what Downloads holds while there is none."""
+            listing = sorted(os.listdir(self.session.downloads))
+            for entry in listing:
                 fits = name.fullmatch(entry) if isinstance(name, re.Pattern) else entry == name
                 if fits:
                     with open(os.path.join(self.session.downloads, entry), "rb") as f:
                         if f.read() == content:
                             return entry
-            time.sleep(0.1)
-        raise AssertionError(f"no file {name} with the expected bytes in Downloads; "
-                             f"there are {sorted(os.listdir(self.session.downloads))}")
+            return listing
+        return wait_for(f"a file {name} with the expected bytes in Downloads", saved,
+                        lambda found: isinstance(found, str), timeout)
 
     def assert_stamp_is_now(self, name, pattern):
         stamp = pattern.fullmatch(name).group(1)

@@ -4,7 +4,7 @@ import os
 import subprocess
 import unittest
 
-from harness.app import App
+from harness.app import App, program
 from harness.page_driver import PageDriver
 from harness.server import FixtureSite
 from harness.session import Session
@@ -14,9 +14,9 @@ DARK = "matchMedia('(prefers-color-scheme: dark)').matches"
 
 class PageServicesTest(unittest.TestCase):
     def test_the_page_sets_the_main_windows_theme(self):
-        with Session() as session, FixtureSite(https_port=18652) as site:
+        with Session() as session, FixtureSite() as site:
             page = PageDriver(site)
-            with App(session, "services"):
+            with App(session, program("services")):
                 page.wait_ready()
                 self.assertFalse(page.run(f"return {DARK};"))
                 for mode, dark in (("dark", True), ("Dark", False), ("dark", True), ("light", False)):
@@ -25,9 +25,9 @@ class PageServicesTest(unittest.TestCase):
                     self.assertEqual(page.wait_until(f"{DARK} === {str(dark).lower()} && 'ok'"), "ok", mode)
 
     def test_clearing_the_site_data_restarts_the_same_program_without_it(self):
-        with Session() as session, FixtureSite(https_port=18652) as site:
+        with Session() as session, FixtureSite() as site:
             page = PageDriver(site)
-            with App(session, "services") as app:
+            with App(session, program("services")) as app:
                 page.wait_ready()
                 page.run("localStorage.setItem('kept', 'yes'); document.cookie = 'c=1; max-age=3600';")
                 self.assertEqual(page.run("return localStorage.getItem('kept');"), "yes")

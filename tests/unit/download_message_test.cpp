@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -85,7 +86,12 @@ INSTANTIATE_TEST_SUITE_P(Tags, GivenTag,
                                          TagCase{"zh", Lang::Chinese}, TagCase{"CN", Lang::Chinese},
                                          TagCase{"ZH-cn", Lang::English},
                                          TagCase{"en-US", Lang::English},
-                                         TagCase{"fr", Lang::English}, TagCase{"", Lang::English}));
+                                         TagCase{"fr", Lang::English}, TagCase{"", Lang::English}),
+                         [](const auto& test) {
+                           std::string name = test.param.tag->empty() ? "empty" : *test.param.tag;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 struct EnvironmentCase {
   std::string name;

@@ -35,13 +35,19 @@ TEST(Toast, WithoutAMainWindowNothingHappens) {
   EXPECT_TRUE(other->scripts.empty());
 }
 
-class ToastMessage : public testing::TestWithParam<std::string> {};
+struct MessageCase {
+  std::string name;
+  std::string message;
+};
+
+class ToastMessage : public testing::TestWithParam<MessageCase> {};
 
 // Whatever the message holds, the script is one call whose argument is exactly that message.
 TEST_P(ToastMessage, StaysInsideItsStringLiteral) {
+  const std::string& message = GetParam().message;
   fakes::FakeApp app;
   auto main = app.add_window("selo");
-  util::show_toast(app, GetParam());
+  util::show_toast(app, message);
   ASSERT_EQ(main->scripts.size(), 1u);
   const std::string& script = main->scripts[0];
   const std::string head = "seloToast(", tail = ");";
@@ -52,18 +58,24 @@ TEST_P(ToastMessage, StaysInsideItsStringLiteral) {
   // it fails to parse if anything in the message closed the string early.
   const auto parsed = nlohmann::json::parse(literal, nullptr, false);
   ASSERT_TRUE(parsed.is_string()) << literal;
-  EXPECT_EQ(parsed.get<std::string>(), GetParam());
+  EXPECT_EQ(parsed.get<std::string>(), message);
 
   for (const std::string forbidden : {"\n", "\r", "\u2028", "\u2029", "</"}) {
     EXPECT_EQ(literal.find(forbidden), std::string::npos) << literal;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, ToastMessage,
-                         testing::Values("say \"hi\"", "back\\slash\\", "\"); alert(1); (\"",
-                                         "line\nbreak\r\nand\ttab", "</script><script>x()</script>",
-                                         "separators\u2028and\u2029",
-                                         std::string("nul\0bell\x07", 9), "done~ 下载成功"));
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, ToastMessage,
+    testing::Values(MessageCase{"quotes", "say \"hi\""},
+                    MessageCase{"backslashes", "back\\slash\\"},
+                    MessageCase{"closing_the_call", "\"); alert(1); (\""},
+                    MessageCase{"line_breaks_and_tab", "line\nbreak\r\nand\ttab"},
+                    MessageCase{"closing_the_script_element", "</script><script>x()</script>"},
+                    MessageCase{"line_and_paragraph_separators", "separators\u2028and\u2029"},
+                    MessageCase{"nul_and_bell", std::string("nul\0bell\x07", 9)},
+                    MessageCase{"chinese", "done~ 下载成功"}),
+    [](const auto& test) { return test.param.name; });
 
 TEST(Toast, TextThatIsNotUtf8ArrivesWithReplacementCharacters) {
   fakes::FakeApp app;

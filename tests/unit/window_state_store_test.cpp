@@ -14,6 +14,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes.h"
@@ -364,40 +365,22 @@ TEST_F(WindowStateRestore, a_window_that_fails_keeps_how_it_was_built) {
   EXPECT_EQ(store.entry("selo"), moved_state());
 }
 
-// Reports its own moves and resizes at once, as a window shell may do while it is restored.
-class ReportingWindow : public fakes::FakeWindow {
- public:
-  ReportingWindow(std::string label, WindowStateStore& store)
-      : FakeWindow(std::move(label)), store_(store) {}
-
-  util::Status set_outer_position(PhysicalPosition value) override {
-    auto done = FakeWindow::set_outer_position(value);
-    store_.on_moved(*this, value);
-    return done;
-  }
-  util::Status set_inner_size(PhysicalSize value) override {
-    auto done = FakeWindow::set_inner_size(value);
-    store_.on_resized(*this, value);
-    return done;
-  }
-
- private:
-  WindowStateStore& store_;
-};
-
-TEST_F(WindowStateRestore, moves_and_resizes_made_by_restoring_do_not_change_the_entry) {
-  WindowState saved = moved_state();
-  saved.maximized = true;
-  saved.width = 3000;  // cut to the monitor when applied
+// The window system tells a window where it was put and how large it became only after restore()
+// returned, from the main loop: the store sees those reports as it sees any move or resize.
+TEST_F(WindowStateRestore, the_reports_of_what_restoring_did_leave_the_entry_as_saved) {
+  const WindowState saved = moved_state();
   auto store = store_with(saved);
-  ReportingWindow window("selo", store);
+  fakes::FakeWindow window("selo");
 
   store.restore(window, kOneMonitor);
+  store.on_moved(window, window.position);
+  store.on_resized(window, window.size);
 
-  EXPECT_EQ(store.entry("selo"), saved);
-  window.maximized = false;
+  EXPECT_EQ((std::pair{window.position.x, window.position.y}), (std::pair{100, 120}));
+  EXPECT_EQ(store.entry("selo"), saved) << "the place to go back to must survive restoring";
   store.on_moved(window, {5, 6});
-  EXPECT_EQ(store.entry("selo")->x, 5) << "moves are followed again once restored";
+  EXPECT_EQ(store.entry("selo")->x, 5) << "moves are followed after restoring";
+  EXPECT_EQ(store.entry("selo")->prev_x, 100);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,17 +1,25 @@
-"""Starting a test build of the program and finding its windows."""
+"""Starting a build of the program and finding its windows."""
 import os
 import re
 import subprocess
-import time
+
+from .wait import wait_for
 
 BIN = os.environ.get("SELO_E2E_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "..", "build", "e2e-bin"))
 
 
+def program(name):
+    """The path of the end-to-end test build made from tests/e2e/configs/<name>."""
+    return os.path.join(BIN, f"selo-e2e-{name}")
+
+
 class App:
-    def __init__(self, session, name, args=()):
+    """The program at `binary`, started in `session` with `args`; stopped when the block ends."""
+
+    def __init__(self, session, binary, args=()):
         self.session = session
-        self.binary = os.path.join(BIN, f"selo-e2e-{name}")
-        self.stderr_path = os.path.join(session.home, f"{name}-stderr.log")
+        self.binary = binary
+        self.stderr_path = os.path.join(session.home, f"{os.path.basename(binary)}-stderr.log")
         with open(self.stderr_path, "w") as stderr:
             self.process = subprocess.Popen(
                 [self.binary, *args], env=session.env, stdout=subprocess.DEVNULL, stderr=stderr)
@@ -28,16 +36,16 @@ class App:
         result = self.session.run(*args)
         return [int(w) for w in result.stdout.split()]
 
+    def running(self):
+        """Fails at once when the program has ended."""
+        if self.process.poll() is not None:
+            raise AssertionError(f"program ended with {self.process.returncode}: {self.stderr()}")
+        return True
+
     def wait_for_window(self, timeout=30, count=1):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = self.windows()
-            if len(found) >= count:
-                return found
-            if self.process.poll() is not None:
-                raise AssertionError(f"program ended with {self.process.returncode}: {self.stderr()}")
-            time.sleep(0.1)
-        raise AssertionError("no window appeared")
+        """The program's visible windows, once there are at least `count`."""
+        return wait_for(f"{count} visible window(s)", lambda: self.running() and self.windows(),
+                        lambda found: len(found) >= count, timeout)
 
     def geometry(self, window):
         """Inner size of the client window and its position on the screen."""

@@ -1,7 +1,9 @@
-"""Driving a window the way a user and the window manager would: keys through XTEST, window states
-through the window manager."""
+"""Driving windows the way a user and the window manager would: keys through XTEST, window states
+through the window manager, and a window of another program to take the focus."""
 import subprocess
 import time
+
+from .wait import wait_for
 
 _CHANGE_STATE = """
 import sys
@@ -24,16 +26,45 @@ def _xdotool(session, *args):
         raise AssertionError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
 
 
-def press_keys(session, window, *combinations):
-    """Activates `window` and types each key combination (xdotool names: ctrl+equal, Escape) as a
-    person does: modifiers down, the key down and up, then the modifiers up. (`xdotool key` lets the
-    modifiers go before the key, so the key's release would come without them.)"""
-    _xdotool(session, "windowactivate", "--sync", str(window))
+def key_down(session, *keys):
+    """Presses `keys` (xdotool names: ctrl, shift, k) in order through XTEST and keeps them down."""
+    _xdotool(session, *(arg for key in keys for arg in ("keydown", key)))
+
+
+def key_up(session, *keys):
+    """Lets `keys` go, in the order given."""
+    _xdotool(session, *(arg for key in keys for arg in ("keyup", key)))
+
+
+def send_keys(session, *combinations):
+    """Types each key combination (ctrl+shift+k, Escape) through XTEST as a person does: modifiers
+    down, the key down and up, then the modifiers up. The keys go wherever X sends them: to the
+    window that has the focus, or to a grab, such as a global shortcut's while the program's
+    window is hidden or another window has the focus. (`xdotool key` lets the modifiers go before
+    the key, so the key's release would come without them.)"""
     for combination in combinations:
         keys = combination.split("+")
-        steps = [arg for key in keys for arg in ("keydown", key)]
-        steps += [arg for key in reversed(keys) for arg in ("keyup", key)]
-        _xdotool(session, *steps)
+        key_down(session, *keys)
+        key_up(session, *reversed(keys))
+
+
+def hold_keys(session, combination, seconds):
+    """Holds a key combination down for `seconds`, then lets it go, key first."""
+    keys = combination.split("+")
+    key_down(session, *keys)
+    time.sleep(seconds)
+    key_up(session, *reversed(keys))
+
+
+def press_keys(session, window, *combinations):
+    """Activates `window` and types each key combination into it (see send_keys)."""
+    _xdotool(session, "windowactivate", "--sync", str(window))
+    send_keys(session, *combinations)
+
+
+def focused_window(session):
+    """The X window that has the keyboard focus."""
+    return int(session.run("xdotool", "getwindowfocus").stdout.strip() or 0)
 
 
 def net_wm_state(session, window):
@@ -43,12 +74,9 @@ def net_wm_state(session, window):
 
 
 def wait_for_wm_state(session, window, atom, present=True, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if (atom in net_wm_state(session, window)) == present:
-            return
-        time.sleep(0.05)
-    raise AssertionError(f"{atom} {'never set' if present else 'still set'} on window {window}")
+    wait_for(f"{atom} {'set' if present else 'gone'} on window {window} (its _NET_WM_STATE)",
+             lambda: net_wm_state(session, window), lambda atoms: (atom in atoms) == present,
+             timeout, interval=0.05)
 
 
 def ask_window_manager(session, window, operation):
@@ -56,3 +84,15 @@ def ask_window_manager(session, window, operation):
     of another client's window: operation is a GdkWindow method such as "unfullscreen"."""
     subprocess.run(["/usr/bin/python3", "-c", _CHANGE_STATE, str(window), operation],
                    env=session.env, check=True, capture_output=True, timeout=20)
+
+
+def open_other_window(session, title="other program"):
+    """Opens a window of another program (xmessage), gives it the focus and gives its id: for
+    keys that must reach the program while one of its windows is not the focused one."""
+    other = subprocess.Popen(["xmessage", "-title", title, "-name", title, "another program"],
+                             env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    session.processes.append(other)
+    window = int(wait_for(f"the window {title!r}", lambda: session.run(
+        "xdotool", "search", "--onlyvisible", "--name", f"^{title}$").stdout.split())[0])
+    _xdotool(session, "windowactivate", "--sync", str(window))
+    return window

@@ -1,9 +1,10 @@
 """A stand-in desktop notification server on the session bus. Each Notify call is written to the file
-named by the first argument as one JSON line."""
-import json
+named by the first argument as one JSON line: app, icon, summary, body."""
 import sys
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+from stand_in_service import StandInService
 
 XML = """
 <node><interface name="org.freedesktop.Notifications">
@@ -20,16 +21,15 @@ XML = """
   <method name="CloseNotification"><arg type="u" direction="in"/></method>
 </interface></node>"""
 
-log_path = sys.argv[1]
+service = StandInService(sys.argv[1])
 counter = [0]
 
 
-def on_call(connection, sender, path, interface, method, params, invocation):
+def on_call(sender, method, params, invocation):
     if method == "Notify":
         app, _, icon, summary, body, _, _, _ = params.unpack()
         counter[0] += 1
-        with open(log_path, "a") as log:
-            log.write(json.dumps({"app": app, "icon": icon, "summary": summary, "body": body}) + "\n")
+        service.record(app=app, icon=icon, summary=summary, body=body)
         invocation.return_value(GLib.Variant("(u)", (counter[0],)))
     elif method == "GetCapabilities":
         invocation.return_value(GLib.Variant("(as)", (["body"],)))
@@ -39,15 +39,4 @@ def on_call(connection, sender, path, interface, method, params, invocation):
         invocation.return_value(None)
 
 
-def on_bus(connection, name):
-    node = Gio.DBusNodeInfo.new_for_xml(XML)
-    connection.register_object("/org/freedesktop/Notifications", node.interfaces[0], on_call)
-
-
-def on_name(connection, name):
-    print("ready", flush=True)
-
-
-Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
-                 on_bus, on_name, None)
-GLib.MainLoop().run()
+service.run("org.freedesktop.Notifications", "/org/freedesktop/Notifications", XML, on_call)

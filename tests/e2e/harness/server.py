@@ -1,7 +1,6 @@
-"""Fixture site served on 127.0.0.1 over http and https. Pages report what they saw by POSTing JSON
-to /report; tests wait for those reports."""
+"""Fixture site served on 127.0.0.1 over http and https. Tests get data out of its pages with the
+page driver (page_driver.py) and see every request it was sent in `requests`."""
 import http.server
-import json
 import os
 import queue
 import socketserver
@@ -9,6 +8,13 @@ import ssl
 import subprocess
 import tempfile
 import threading
+
+# Each test runs in a network of its own (scripts/isolated), so the ports are fixed: the test
+# configurations (configs/base.json) name them.
+HTTPS_PORT = 18644
+HTTP_PORT = 18645
+HTTPS = f"https://127.0.0.1:{HTTPS_PORT}"
+HTTP = f"http://127.0.0.1:{HTTP_PORT}"
 
 SITE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "site")
 
@@ -40,12 +46,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         route = self.server.fixture.post_routes.get(self.path.split("?", 1)[0])
         if route:
             return route(self, data)
-        if self.path.startswith("/report"):
-            try:
-                self.server.fixture.reports.put(json.loads(data))
-            except ValueError:
-                self.server.fixture.reports.put({"unparsable": data.decode("utf-8", "replace")})
-        self.send_body(204, b"", "text/plain")
+        self.send_body(404, b"not found", "text/plain")
 
     def send_body(self, status, body, kind, extra_headers=None):
         self.send_response(status)
@@ -77,13 +78,12 @@ def _certificate(directory):
 
 class FixtureSite:
     """Serves the fixture site on the given ports: `http_port` plain, `https_port` with a
-    certificate made now."""
+    certificate made now (None: not served)."""
 
-    def __init__(self, http_port=None, https_port=None):
-        self.reports = queue.Queue()
+    def __init__(self, http_port=HTTP_PORT, https_port=HTTPS_PORT):
         self.requests = queue.Queue()
         self.routes = {}
-        # Path -> function(handler, body) for POST requests other than /report.
+        # Path -> function(handler, body) for POST requests.
         self.post_routes = {}
         self.servers = []
         self.directory = tempfile.mkdtemp(prefix="selo-e2e-site-")
@@ -101,13 +101,6 @@ class FixtureSite:
             server.socket = context.wrap_socket(server.socket, server_side=True)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.servers.append(server)
-
-    def next_report(self, timeout=30, where=None):
-        """The next report, or the next one for which `where(report)` holds."""
-        while True:
-            report = self.reports.get(timeout=timeout)
-            if where is None or where(report):
-                return report
 
     def close(self):
         for server in self.servers:

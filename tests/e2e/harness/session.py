@@ -1,26 +1,28 @@
-"""A headless desktop session for one test: Xvfb, openbox, a private session bus, and a home folder
-of its own with the XDG folders inside it."""
+"""A headless desktop session for one test: Xvfb, openbox, a private session bus, a home folder of
+its own with the XDG folders inside it, a URL handler that records what it is asked to open, and
+on request the stand-in desktop services."""
+import json
 import os
 import shutil
 import subprocess
 import tempfile
-import time
 
+from .recording import Recording
+from .tray import StatusNotifierWatcher
+from .wait import wait_for
 
-def _wait_for(predicate, timeout=10.0, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    return None
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The interpreter with python3-gi, for the helpers that speak D-Bus or X.
+GI_PYTHON = "/usr/bin/python3"
+URL_SCHEMES = ("http", "https", "mailto", "tel")
+URL_HANDLER = "selo-e2e-url-recorder.desktop"
 
 
 class Session:
     def __init__(self, window_manager=True):
         self.window_manager = window_manager
         self.processes = []
+        self.clipboard_owner = None
         self.home = tempfile.mkdtemp(prefix="selo-e2e-home-")
         self.env = {}
 
@@ -48,6 +50,7 @@ class Session:
         with open(os.path.join(env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w") as dirs:
             dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
         self.env = env
+        self.opened_urls = self._install_url_handler()
         bus = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
@@ -57,7 +60,7 @@ class Session:
             self.processes.append(subprocess.Popen(
                 ["openbox", "--sm-disable"], env=env,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            _wait_for(lambda: self._has_window_manager(), timeout=10)
+            wait_for("the window manager", self._has_window_manager, timeout=10)
         return self
 
     def _start_x(self):
@@ -73,8 +76,13 @@ class Session:
             accepts_clients = lambda: os.path.exists(f"/tmp/.X11-unix/X{number}") and subprocess.run(
                 ["xprop", "-display", f":{number}", "-root", "_NET_SUPPORTING_WM_CHECK"],
                 capture_output=True).returncode == 0
-            if _wait_for(lambda: xvfb.poll() is not None or accepts_clients(),
-                         timeout=10) and xvfb.poll() is None:
+            try:
+                wait_for(f"Xvfb on :{number}", lambda: xvfb.poll() is not None or accepts_clients(), timeout=10)
+            except AssertionError:
+                xvfb.kill()
+                xvfb.wait()
+                continue
+            if xvfb.poll() is None:
                 self.processes.append(xvfb)
                 return f":{number}"
         raise RuntimeError("no free X display")
@@ -84,6 +92,21 @@ class Session:
                                 env=self.env, capture_output=True, text=True)
         return "window id" in result.stdout
 
+    def _install_url_handler(self):
+        """Makes url_recorder.py the session's default application for web, mail and telephone
+        addresses, so that "opened in the default browser" is something a test can read."""
+        log = os.path.join(self.home, "opened-urls.jsonl")
+        applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, URL_HANDLER), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=URL recorder\nNoDisplay=true\n"
+                        f'Exec="{GI_PYTHON}" "{os.path.join(HERE, "url_recorder.py")}" "{log}" %u\n'
+                        f"MimeType={''.join(f'x-scheme-handler/{s};' for s in URL_SCHEMES)}\n")
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as defaults:
+            defaults.write("[Default Applications]\n")
+            defaults.writelines(f"x-scheme-handler/{scheme}={URL_HANDLER}\n" for scheme in URL_SCHEMES)
+        return Recording(log)
+
     def __exit__(self, *exc):
         for process in reversed(self.processes):
             process.terminate()
@@ -91,19 +114,52 @@ class Session:
                 process.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 process.kill()
+            if process.stdout:
+                process.stdout.close()
         shutil.rmtree(self.home, ignore_errors=True)
         return False
 
+    def _start_helper(self, script, *args):
+        """Starts a helper script of the harness under GI_PYTHON and waits until it says "ready"."""
+        helper = subprocess.Popen([GI_PYTHON, os.path.join(HERE, script), *args],
+                                  env=self.env, stdout=subprocess.PIPE, text=True)
+        self.processes.append(helper)
+        if helper.stdout.readline().strip() != "ready":
+            raise RuntimeError(f"{script} did not start")
+        return helper
+
     def start_notification_server(self):
-        """Starts the stand-in notification server; gives the path of its log of JSON lines."""
+        """Starts the stand-in notification server; gives the Recording of what it was asked to
+        show (entries with app, icon, summary and body)."""
         log = os.path.join(self.home, "notifications.jsonl")
-        server = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "notifications.py"), log],
-            env=self.env, stdout=subprocess.PIPE, text=True)
-        self.processes.append(server)
-        if server.stdout.readline().strip() != "ready":
-            raise RuntimeError("the notification server did not start")
-        return log
+        self._start_helper("notifications.py", log)
+        return Recording(log)
+
+    def start_status_notifier_watcher(self):
+        """Starts the stand-in StatusNotifierWatcher; gives it (see tray.py) to find the tray items
+        that register and to call them."""
+        log = os.path.join(self.home, "status-notifier-watcher.jsonl")
+        self._start_helper("status_notifier_watcher.py", log)
+        return StatusNotifierWatcher(self, Recording(log))
+
+    def set_clipboard(self, text):
+        """Puts `text` on the CLIPBOARD, owned by a helper outside the program (the previous
+        helper's text is gone)."""
+        if self.clipboard_owner is not None:
+            self.clipboard_owner.terminate()
+            self.clipboard_owner.wait()
+            self.clipboard_owner.stdout.close()
+            self.processes.remove(self.clipboard_owner)
+        self.clipboard_owner = self._start_helper("clipboard.py", "set", text)
+
+    def read_clipboard(self, target=None):
+        """What the CLIPBOARD holds, read from outside the program: its text, or the contents of
+        `target` (such as "text/html"); None when it holds nothing of that kind."""
+        args = [GI_PYTHON, os.path.join(HERE, "clipboard.py"), "get"] + ([target] if target else [])
+        result = self.run(*args, timeout=20)
+        if result.returncode != 0:
+            raise AssertionError(f"reading the clipboard failed: {result.stderr.strip()}")
+        return json.loads(result.stdout)
 
     def run(self, *args, **kwargs):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, **kwargs)
