@@ -9,34 +9,22 @@ import shutil
 import socket
 import stat
 import tempfile
-import time
 import unittest
 import urllib.parse
 
-from harness.app import App
+from harness.app import App, program
 from harness.page_driver import PageDriver
-from harness.server import FixtureSite
+from harness.server import HTTPS, FixtureSite
 from harness.session import Session
+from harness.wait import wait_for
 
-PORT = 18661
-SITE = f"https://127.0.0.1:{PORT}"
+PROGRAM = program("downloads")
 # A server that takes connections and never answers (on another host name than the site).
 HUNG_PORT = 18670
 USER_AGENT = "Mozilla/5.0 (X11; Linux x86_64) HarluneE2E/1.0"
 START = "Start downloading~"
 SUCCESS = "Download successful, saved to download directory~"
 PRODUCT = "Harlunedownloads"
-
-
-def wait_for(what, probe, timeout=30):
-    deadline = time.monotonic() + timeout
-    value = probe()
-    while not value and time.monotonic() < deadline:
-        time.sleep(0.1)
-        value = probe()
-    if not value:
-        raise AssertionError(f"{what}: still {value!r} after {timeout} s")
-    return value
 
 
 def attachment(handler):
@@ -82,14 +70,14 @@ class HostileDownloadsTest(unittest.TestCase):
             (long_name, long_name),
             ("m" * 300 + ".pdf", "m" * 251 + ".pdf"),
         ]
-        with Session() as session, FixtureSite(https_port=PORT) as site:
+        with Session() as session, FixtureSite() as site:
             site.routes["/attachment"] = attachment
             site.post_routes["/posted"] = posted_attachment
             page = PageDriver(site)
             with open(os.path.join(session.downloads, "report.pdf"), "w") as kept:
                 kept.write("kept")
             home_before = set(os.listdir(session.home))
-            with App(session, "downloads") as app:
+            with App(session, PROGRAM) as app:
                 page.wait_ready()
                 urls = [f"/attachment?name={urllib.parse.quote(name)}" for name, _ in cases]
                 page.run(f"""
@@ -137,7 +125,7 @@ class HostileDownloadsTest(unittest.TestCase):
                 self.assertIsNone(app.process.poll())
 
     def test_a_file_behind_the_sign_in_is_fetched_with_the_pages_session(self):
-        with Session() as session, FixtureSite(https_port=PORT) as site:
+        with Session() as session, FixtureSite() as site:
             seen = []
 
             def sign_in(handler):
@@ -154,13 +142,13 @@ class HostileDownloadsTest(unittest.TestCase):
             site.routes["/sign-in"] = sign_in
             site.routes["/private/cv.pdf"] = private_file
             page = PageDriver(site)
-            with App(session, "downloads"):
+            with App(session, PROGRAM):
                 page.wait_ready()
                 # The cookie is HttpOnly: the page cannot read it, only the web view's store has it.
                 self.assertEqual(page.run("await fetch('/sign-in'); return document.cookie;"), "")
                 self.assertIsNone(page.run(
                     "return await window.__SHELL__.invoke('download_file', {params: "
-                    f"{{url: '{SITE}/private/cv.pdf', filename: 'cv.pdf', language: 'en'}}}});"))
+                    f"{{url: '{HTTPS}/private/cv.pdf', filename: 'cv.pdf', language: 'en'}}}});"))
                 with open(os.path.join(session.downloads, "cv.pdf"), "rb") as f:
                     self.assertEqual(f.read(), b"the file")
                 self.assertEqual(seen, [{"cookie": "sid=s3cret", "agent": USER_AGENT}])
@@ -171,13 +159,13 @@ class HostileDownloadsTest(unittest.TestCase):
         hung.bind(("127.0.0.1", HUNG_PORT))
         hung.listen(1024)  # connections wait in the backlog, never accepted
         self.addCleanup(hung.close)
-        with Session() as session, FixtureSite(https_port=PORT) as site:
+        with Session() as session, FixtureSite() as site:
             site.routes["/file.bin"] = lambda handler: handler.send_body(
                 200, b"x" * 100000, "application/octet-stream")
             page = PageDriver(site)
             # A desktop's usual soft limit, lowered further so that unbounded downloads would reach it.
             with open_files_soft_limit(256) as hard:
-                app = App(session, "downloads")
+                app = App(session, PROGRAM)
             with app:
                 page.wait_ready()
                 pid = app.process.pid
@@ -189,7 +177,7 @@ class HostileDownloadsTest(unittest.TestCase):
                         .catch(() => {});
                     }""" % HUNG_PORT)
                 # Only a few per server are running; the rest wait without a thread or a descriptor.
-                wait_for("connections to the hung server", lambda: self.hung_connections() >= 6)
+                wait_for("six connections to the hung server", self.hung_connections, until=lambda n: n >= 6)
                 threads = len(os.listdir(f"/proc/{pid}/task"))
                 descriptors = len(os.listdir(f"/proc/{pid}/fd"))
                 self.assertLess(threads, 100)
@@ -198,7 +186,7 @@ class HostileDownloadsTest(unittest.TestCase):
                     "return await window.__SHELL__.invoke('update_theme_mode', {mode: 'light'});"))
                 self.assertIsNone(page.run(
                     "return await window.__SHELL__.invoke('download_file', {params: "
-                    f"{{url: '{SITE}/file.bin', filename: 'good.bin'}}}});"))
+                    f"{{url: '{HTTPS}/file.bin', filename: 'good.bin'}}}});"))
                 self.assertEqual(os.path.getsize(os.path.join(session.downloads, "good.bin")), 100000)
                 self.assertFalse(any(name.startswith("hung-") for name in os.listdir(session.downloads)))
                 self.assertIsNone(app.process.poll())
@@ -211,7 +199,7 @@ class HostileDownloadsTest(unittest.TestCase):
             return sum(1 for line in f if line.split()[1].endswith(":" + port) and line.split()[3] == "01")
 
     def test_a_new_accounts_home_without_config_starts_and_saves_downloads(self):
-        with Session() as session, FixtureSite(https_port=PORT) as site:
+        with Session() as session, FixtureSite() as site:
             site.routes["/attachment"] = attachment
             site.routes["/file.bin"] = lambda handler: handler.send_body(200, b"file", "application/pdf")
             page = PageDriver(site)
@@ -223,7 +211,7 @@ class HostileDownloadsTest(unittest.TestCase):
             shared = session.env
             session.env = account
             try:
-                app = App(session, "downloads")
+                app = App(session, PROGRAM)
             finally:
                 session.env = shared
             with app:
@@ -233,7 +221,7 @@ class HostileDownloadsTest(unittest.TestCase):
                     self.assertEqual(stat.S_IMODE(os.stat(created).st_mode), 0o700, created)
                 self.assertIsNone(page.run(
                     "return await window.__SHELL__.invoke('download_file', {params: "
-                    f"{{url: '{SITE}/file.bin', filename: 'cv.pdf'}}}});"))
+                    f"{{url: '{HTTPS}/file.bin', filename: 'cv.pdf'}}}});"))
                 page.run("const frame = document.createElement('iframe');"
                          "frame.src = '/attachment?name=letter.pdf'; document.body.appendChild(frame);")
                 downloads = os.path.join(fresh, "Downloads")
@@ -249,7 +237,7 @@ class HostileDownloadsTest(unittest.TestCase):
             account["HOME"] = blocked
             session.env = account
             try:
-                app = App(session, "downloads")
+                app = App(session, PROGRAM)
             finally:
                 session.env = shared
             with app:
