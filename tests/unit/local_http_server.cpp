@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <future>
 #include <stdexcept>
 
 namespace testsupport {
@@ -134,7 +135,14 @@ LocalHttpServer::LocalHttpServer() {
   // A client that goes away mid-body must not end the test process; sendfile has no MSG_NOSIGNAL.
   std::signal(SIGPIPE, SIG_IGN);
   listener_ = listen_on_loopback(port_);
-  acceptor_ = std::thread([this] { accept_connections(); });
+  // Returns once the acceptor runs: a thread still starting holds allocator locks, and a test that
+  // forks at that moment would leave its child waiting on them forever.
+  std::promise<void> started;
+  acceptor_ = std::thread([this, &started] {
+    started.set_value();
+    accept_connections();
+  });
+  started.get_future().wait();
 }
 
 LocalHttpServer::~LocalHttpServer() {
