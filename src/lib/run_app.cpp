@@ -52,7 +52,9 @@ void run_app() {
           handle_second_instance(app, args, cwd, multi_window);
         });
   }
-  builder.page_call_handler(app::dispatch_page_call);
+  builder.page_call_handler([start_url = first.url](shell::App& app, shell::PageCall& call) {
+    return app::dispatch_page_call(app, call, start_url);
+  });
   builder.web_download_handler(app::save_web_download);
   builder.setup([captures = SetupCaptures{shell, selo, tray && first.start_to_tray}](
                     shell::App& app) { return setup_app(app, captures); });

@@ -48,6 +48,12 @@ bool url_matches_pattern(std::string_view url, std::string_view pattern) {
   return page.scheme == wanted.scheme && glob_match(wanted.host, page.host);
 }
 
+std::string not_allowed_text(std::string_view operation, std::string_view window_label,
+                             std::string_view page_url) {
+  return std::string(operation) + " not allowed on window " + std::string(window_label) +
+         ", URL: " + std::string(page_url);
+}
+
 bool AccessList::allows(std::string_view operation, std::string_view window_label,
                         std::string_view page_url) const {
   const bool own_content = page_url.starts_with(std::string(local_scheme) + "://");

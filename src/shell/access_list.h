@@ -30,6 +30,10 @@ class AccessList {
 // fragments are not looked at.
 bool url_matches_pattern(std::string_view url, std::string_view pattern);
 
+// What a page is told when it may not call an operation.
+std::string not_allowed_text(std::string_view operation, std::string_view window_label,
+                             std::string_view page_url);
+
 // The scheme the program's own front-end files are served under.
 inline constexpr std::string_view local_scheme = "selo";
 

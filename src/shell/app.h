@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shell/notification.h"
 #include "shell/runtime.h"
 #include "shell/window.h"
 #include "shell/window_spec.h"
@@ -20,12 +21,6 @@ namespace shell {
 
 // The user's folders that pages may name besides the application's own.
 enum class UserDir { Home, Cache, Temp };
-
-struct Notification {
-  std::string title;
-  std::string body;
-  std::string icon;
-};
 
 class App {
  public:
@@ -43,7 +38,11 @@ class App {
 
   // Services.
   virtual util::Status notify(const Notification& notification) = 0;
+  // Hands the URL to the desktop's default handler; a URL that check_external_url refuses is
+  // refused with its text and the desktop is not asked.
   virtual util::Status open_external(const std::string& url) = 0;
+  // Puts the text on the desktop's clipboard, as the program's own copy (not the page's).
+  virtual util::Status copy_to_clipboard(const std::string& text) = 0;
   virtual util::Result<std::filesystem::path> download_dir() = 0;
   virtual util::Result<std::filesystem::path> config_dir() = 0;
   virtual util::Result<std::filesystem::path> app_data_dir() = 0;

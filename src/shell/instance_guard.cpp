@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,7 +14,9 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "util/write_all.h"
 
@@ -23,8 +26,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the listener rests when it cannot accept a waiting connection (out of descriptors),
-// instead of trying again at once and for ever.
+// How long the listener rests when it cannot accept a waiting connection (out of descriptors and
+// no waiting peer to give one up).
 constexpr std::chrono::milliseconds kAcceptBackoff{100};
 
 enum class Contact { HandedOver, NoListener, Failed };
@@ -102,7 +105,7 @@ Contact hand_over(const sockaddr_un& address, const std::filesystem::path& path,
 }
 
 std::optional<Listening> listen_at(const sockaddr_un& address, const std::filesystem::path& path) {
-  util::UniqueFd socket = new_socket();
+  util::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   // Linux creates the socket file with the socket's own mode, so the file is never open to others.
   if (!socket || ::fchmod(socket.get(), S_IRUSR | S_IWUSR) != 0 ||
       ::bind(socket.get(), as_sockaddr(address), sizeof address) != 0) {
@@ -120,6 +123,26 @@ std::optional<Listening> listen_at(const sockaddr_un& address, const std::filesy
   return Listening{std::move(socket), status.st_dev, status.st_ino};
 }
 
+// Launches at the same moment take turns from the first contact to listening: between one launch's
+// bind and listen, another would find the socket refusing connections, take it for stale and remove
+// it, and both would run. The lock goes with its descriptor, also when a launch dies. A lock file
+// that is not this user's own, or a holder that does not let go in time, is not waited for.
+util::UniqueFd take_start_lock(const std::filesystem::path& socket_path) {
+  const std::string path = socket_path.string() + ".lock";
+  util::UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  struct stat status {};
+  if (!lock || ::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_uid != ::geteuid()) {
+    return {};
+  }
+  const auto give_up = Clock::now() + std::chrono::seconds(2);
+  while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= give_up) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return lock;
+}
+
 }  // namespace
 
 std::filesystem::path instance_socket_path(std::string_view identifier) {
@@ -134,6 +157,7 @@ InstanceGuard::Start InstanceGuard::start(const std::filesystem::path& socket_pa
                                           GuardLimits limits) {
   const auto address = socket_address(socket_path);
   if (!address) return {GuardOutcome::Unguarded, nullptr};
+  const util::UniqueFd start_lock = take_start_lock(socket_path);
   switch (hand_over(*address, socket_path, launch, limits.peer_deadline)) {
     case Contact::HandedOver:
       return {GuardOutcome::HandedOver, nullptr};
@@ -176,50 +200,81 @@ InstanceGuard::~InstanceGuard() {
   }
 }
 
+struct InstanceGuard::Peer {
+  util::UniqueFd socket;
+  Clock::time_point deadline;
+  std::string message;
+};
+
 void InstanceGuard::listen_loop() {
+  // In the order they were accepted, so the front is the one that has waited longest.
+  std::vector<Peer> peers;
+  std::vector<pollfd> waits;
   for (;;) {
-    std::array<pollfd, 2> waits{{{listener_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}}};
-    if (::poll(waits.data(), waits.size(), -1) < 0) {
+    const auto now = Clock::now();
+    std::erase_if(peers, [now](const Peer& peer) { return peer.deadline <= now; });
+    waits.clear();
+    waits.push_back({wake_read_.get(), POLLIN, 0});
+    waits.push_back({listener_.get(), POLLIN, 0});
+    for (const Peer& peer : peers) waits.push_back({peer.socket.get(), POLLIN, 0});
+    const int timeout = peers.empty() ? -1 : poll_timeout(peers.front().deadline - now);
+    if (::poll(waits.data(), waits.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (waits[1].revents != 0) return;
-    if (waits[0].revents == 0) continue;
-    util::UniqueFd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (peer) {
-      serve(std::move(peer));
-    } else if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED &&
-               !pause(kAcceptBackoff)) {
-      return;
+    if (waits[0].revents != 0) return;
+    // Peers are served before new ones are accepted, so that making room never drops a peer
+    // whose message has just come in.
+    for (std::size_t index = 0; index < peers.size(); ++index) {
+      if (waits[2 + index].revents != 0 && read_from(peers[index])) peers[index].socket.close();
     }
+    std::erase_if(peers, [](const Peer& peer) { return !peer.socket; });
+    if (waits[1].revents != 0 && !accept_waiting(peers)) return;
   }
 }
 
-void InstanceGuard::serve(util::UniqueFd peer) {
-  if (!peer_is_this_user(peer.get())) return;
-  const auto deadline = Clock::now() + limits_.peer_deadline;
-  std::string message;
+bool InstanceGuard::accept_waiting(std::vector<Peer>& peers) {
+  for (;;) {
+    util::UniqueFd socket(
+        ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!socket) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      // Out of descriptors: a waiting peer gives its own up, or the listener rests a moment
+      // instead of trying again at once and for ever.
+      if (!peers.empty()) {
+        peers.erase(peers.begin());
+        continue;
+      }
+      return pause(kAcceptBackoff);
+    }
+    if (!peer_is_this_user(socket.get())) continue;
+    Peer peer{std::move(socket), Clock::now() + limits_.peer_deadline, {}};
+    // A launch writes its whole message right after connecting, so it is usually all there.
+    if (read_from(peer)) continue;
+    if (peers.size() >= limits_.max_waiting_peers) peers.erase(peers.begin());
+    peers.push_back(std::move(peer));
+  }
+}
+
+bool InstanceGuard::read_from(Peer& peer) {
   std::array<char, 16384> buffer{};
   for (;;) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return;
-    std::array<pollfd, 2> waits{{{peer.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}}};
-    const int ready = ::poll(waits.data(), waits.size(), poll_timeout(left));
-    if (ready < 0 && errno != EINTR) return;
-    if (ready <= 0) continue;
-    if (waits[1].revents != 0) return;
-    const ssize_t got = ::read(peer.get(), buffer.data(), buffer.size());
-    if (got == 0) break;
+    const ssize_t got = ::read(peer.socket.get(), buffer.data(), buffer.size());
     if (got < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      return;
+      if (errno == EINTR) continue;
+      return errno != EAGAIN && errno != EWOULDBLOCK;
     }
-    if (static_cast<std::size_t>(got) > limits_.max_message_bytes - message.size()) return;
-    message.append(buffer.data(), static_cast<std::size_t>(got));
+    if (got == 0) break;
+    if (static_cast<std::size_t>(got) > limits_.max_message_bytes - peer.message.size()) {
+      return true;
+    }
+    peer.message.append(buffer.data(), static_cast<std::size_t>(got));
   }
-  if (auto handover = decode_handover(message)) {
+  if (auto handover = decode_handover(peer.message)) {
     on_handover_(std::move(handover->args), std::move(handover->cwd));
   }
+  return true;
 }
 
 bool InstanceGuard::pause(std::chrono::milliseconds time) {

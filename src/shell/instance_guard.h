@@ -2,9 +2,11 @@
 // One running instance: the first launch listens on a Unix-domain socket in /tmp, and a later
 // launch hands its working directory and arguments to it instead of starting.
 //
-// The socket is the user's own (mode 0600, and peers of other users are refused), and a peer gets
-// a bounded size and time for its message, so that nothing another process does with the socket
-// or the path keeps the program from starting or the listener from serving the next launch.
+// The socket is the user's own (mode 0600, and peers of other users are refused). Peers are served
+// side by side, each with a bounded size and time for its message, and only a bounded number of
+// them is kept waiting (the longest-waiting one makes room for a new one), so that nothing another
+// process does with the socket or the path keeps the program from starting or the listener from
+// serving the next launch at once.
 #include <sys/types.h>
 
 #include <chrono>
@@ -37,14 +39,17 @@ enum class GuardOutcome {
 struct GuardLimits {
   std::size_t max_message_bytes = std::size_t{1} << 20;
   // From the accepted connection to its end; also bounds how long a later launch may wait for the
-  // running instance.
+  // running instance. Each peer has its own: waiting peers do not add to each other's time.
   std::chrono::milliseconds peer_deadline{2000};
+  // Peers whose message is still coming. A real launch sends at once, so only idle or slow peers
+  // ever fill this.
+  std::size_t max_waiting_peers = 128;
 };
 
 class InstanceGuard {
  public:
-  // Runs on the listener thread, once per later launch; the next launch waits until it returns,
-  // and so does the guard's destructor: it must not wait for the thread that ends the guard.
+  // Runs on the listener thread, once per later launch; other peers wait until it returns, and so
+  // does the guard's destructor: it must not wait for the thread that ends the guard.
   using Callback = std::function<void(std::vector<std::string> args, std::string cwd)>;
 
   struct Start {
@@ -69,8 +74,13 @@ class InstanceGuard {
                 util::UniqueFd wake_read, util::UniqueFd wake_write, Callback on_handover,
                 GuardLimits limits);
 
+  struct Peer;
+
   void listen_loop();
-  void serve(util::UniqueFd peer);
+  // Takes the connections waiting to be accepted; false when the guard is stopping.
+  bool accept_waiting(std::vector<Peer>& peers);
+  // Reads what the peer has sent; true when the peer is done (served or dropped).
+  bool read_from(Peer& peer);
   // Waits for the listener's stop or the time, whichever comes first; false when stopped.
   bool pause(std::chrono::milliseconds time);
 

@@ -42,6 +42,8 @@ struct PageCall {
   util::Json args;
   std::string window_label;
   Responder responder;
+  // The address of the document that made the call (not of whatever the window shows by now).
+  std::string page_url;
 };
 
 class App;

@@ -41,9 +41,9 @@ class Window {
   virtual util::Status start_dragging() = 0;
   // Opens the web view's inspector, or closes it when it is open.
   virtual util::Status toggle_devtools() = 0;
-  // Calls back once the window's fullscreen state is `wanted`, or when the window manager has not
-  // carried it out in time (nothing happens without one). Callable from any thread; `done` runs on
-  // the main thread.
+  // Calls back with success once the window's fullscreen state is `wanted`, and with an error when
+  // the window manager has not carried the change out within a few seconds (nothing happens without
+  // one) or the window is gone. Callable from any thread; `done` runs on the main thread.
   virtual void when_fullscreen_is(bool wanted, std::function<void(util::Status)> done) = 0;
 
   virtual util::Result<bool> is_visible() = 0;
@@ -56,6 +56,11 @@ class Window {
   virtual util::Result<PhysicalSize> inner_size() = 0;
   virtual util::Result<PhysicalPosition> outer_position() = 0;
   virtual util::Result<std::string> url() = 0;
+
+  // Reads the clipboard's text natively and types it into the page at the caret, without its
+  // formatting, as the page's own editing would. The page itself never gets to read the clipboard
+  // this way. An empty clipboard or one without text leaves the page unchanged.
+  virtual util::Status paste_as_plain_text() = 0;
 
   // Queues the script into the page; its result is not waited for.
   virtual util::Status evaluate_script(std::string script) = 0;

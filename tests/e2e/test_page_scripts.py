@@ -240,7 +240,9 @@ class PageScriptsTest(unittest.TestCase):
 
     # --- paste ---------------------------------------------------------------------------------
 
-    def test_paste_as_plain_text_inserts_only_the_text_of_formatted_content(self):
+    def test_scripts_neither_copy_to_nor_paste_from_the_clipboard(self):
+        # Pasting as plain text is the program's native operation; a script's own paste, the page
+        # scripts' included, gets nothing from the clipboard.
         pasted = self.page.run("""
             const selection = getSelection();
             const select = (element, collapse) => {
@@ -256,27 +258,16 @@ class PageScriptsTest(unittest.TestCase):
               select(element, true);
               return element;
             };
-            const source = document.getElementById('source');
-            select(source, false);
+            select(document.getElementById('source'), false);
             const copied = document.execCommand('copy');
             const rich = caretIn('rich');
-            document.execCommand('paste');
-            const richBefore = rich.innerHTML;
+            const pastedRich = document.execCommand('paste');
             const plain = caretIn('plain');
-            triggerPasteAsPlainText();  // what the menu's item evaluates
+            triggerPasteAsPlainText();
             await new Promise((resolve) => setTimeout(resolve, 300));
-            const later = caretIn('later');
-            document.execCommand('paste');
-            return { copied, source: source.textContent, richBefore, later: later.innerHTML,
-                     plainHtml: plain.innerHTML, plainText: plain.textContent };
+            return { copied, pastedRich, rich: rich.innerHTML, plain: plain.innerHTML };
         """)
-        self.assertTrue(pasted["copied"])
-        # An ordinary paste keeps the formatting: the clipboard holds formatted content.
-        self.assertIn("<b>", pasted["richBefore"])
-        self.assertNotIn("<", pasted["plainHtml"])
-        self.assertEqual(" ".join(pasted["plainText"].split()), " ".join(pasted["source"].split()))
-        # Only the one request pastes plain text; the next ordinary paste is formatted again.
-        self.assertIn("<b>", pasted["later"])
+        self.assertEqual(pasted, {"copied": False, "pastedRich": False, "rich": "", "plain": ""})
 
     # --- downloads -----------------------------------------------------------------------------
 

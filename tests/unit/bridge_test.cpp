@@ -4,6 +4,7 @@
 
 #include "app/invoke/dispatcher.h"
 #include "app/permissions.h"
+#include "app/site_pages.h"
 #include "fakes.h"
 #include "shell/bridge_message.h"
 
@@ -74,15 +75,24 @@ struct Answer {
   std::string payload;
 };
 
-Answer call(fakes::FakeApp& app, const std::string& command, const std::string& args) {
+constexpr const char* kStartUrl = "https://jobs.example.org/start";
+
+struct Caller {
+  std::string label = "selo-1";
+  std::string page_url = "https://jobs.example.org/search";
+};
+
+Answer call(fakes::FakeApp& app, const std::string& command, const std::string& args,
+            const Caller& caller = {}) {
   std::promise<std::pair<bool, std::string>> settled;
   auto result = settled.get_future();
-  shell::PageCall page_call{command, util::Json::parse(args), "selo-1",
+  shell::PageCall page_call{command, util::Json::parse(args), caller.label,
                             shell::Responder([&settled](bool ok, std::string payload) {
                               settled.set_value({ok, std::move(payload)});
-                            })};
+                            }),
+                            caller.page_url};
   Answer answer;
-  answer.handled = app::dispatch_page_call(app, page_call);
+  answer.handled = app::dispatch_page_call(app, page_call, kStartUrl);
   if (!answer.handled) return answer;
   std::tie(answer.ok, answer.payload) = result.get();
   return answer;
@@ -168,11 +178,77 @@ TEST(Dispatcher, failures_of_the_services_reach_the_page_as_text) {
   EXPECT_EQ(
       call(app, "send_notification", R"({"params":{"title":"a","body":"","icon":""}})").payload,
       "Failed to show notification: ServiceUnknown");
-  EXPECT_EQ(call(app, "clear_cache_and_restart", "{}").payload, "Main window not found");
+  const Caller site_page{"selo", "https://jobs.example.org/settings"};
+  EXPECT_EQ(call(app, "clear_cache_and_restart", "{}", site_page).payload, "Main window not found");
   app.add_window("selo")->clear_error = "disk on fire";
-  const Answer cleared = call(app, "clear_cache_and_restart", "{}");
+  const Answer cleared = call(app, "clear_cache_and_restart", "{}", site_page);
   EXPECT_FALSE(cleared.ok);
   EXPECT_EQ(cleared.payload, "Failed to clear browsing data: disk on fire");
+}
+
+TEST(Dispatcher, only_the_sites_own_https_pages_in_the_main_window_may_wipe_its_data) {
+  struct Case {
+    const char* label;
+    const char* page_url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"selo", "https://jobs.example.org/settings", true},
+      {"selo", "https://www.example.org/", true},
+      {"selo", "https://example.org:8443/a?b#c", true},
+      {"selo", "http://jobs.example.org/settings", false},
+      {"selo", "https://example.net/", false},
+      {"selo", "https://example.org.evil.net/", false},
+      {"selo", "https://jobs.example.org@evil.net/", false},
+      {"selo", "https://evil-example.org/", false},
+      {"selo", "file:///home/ana/example.org/page.html", false},
+      {"selo", "about:blank", false},
+      {"selo", "", false},
+      {"selo-1", "https://jobs.example.org/settings", false},
+      {"selo-2", "https://www.example.org/", false},
+  };
+  for (const Case& c : cases) {
+    fakes::FakeApp app;
+    auto main_window = app.add_window("selo");
+    main_window->clear_error = "cleared no data";
+    const Answer answer = call(app, "clear_cache_and_restart", "{}", {c.label, c.page_url});
+    SCOPED_TRACE(std::string(c.label) + " " + c.page_url);
+    EXPECT_TRUE(answer.handled);
+    EXPECT_FALSE(answer.ok);
+    // The fake clears nothing and fails; reaching it is what an allowed call does.
+    EXPECT_EQ(answer.payload, c.allowed ? "Failed to clear browsing data: cleared no data"
+                                        : std::string("clear_cache_and_restart not allowed on "
+                                                      "window ") +
+                                              c.label + ", URL: " + c.page_url);
+  }
+}
+
+TEST(SitePages, the_registrable_domain_is_what_one_party_registers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"jobs.example.org", "example.org"},
+      {"a.b.jobs.example.org", "example.org"},
+      {"example.org", "example.org"},
+      {"JOBS.Example.ORG.", "example.org"},
+      {"jobs.example.co.uk", "example.co.uk"},
+      {"example.co.uk", "example.co.uk"},
+      {"www.example.com.au", "example.com.au"},
+      {"co.uk", "co.uk"},
+      {"jobs.example.de", "example.de"},
+      {"localhost", "localhost"},
+      {"127.0.0.1", "127.0.0.1"},
+      {"10.0.0.7", "10.0.0.7"},
+      {"::1", "::1"},
+      {"", ""},
+  };
+  for (const auto& [host, domain] : cases) EXPECT_EQ(app::registrable_domain(host), domain) << host;
+}
+
+TEST(SitePages, a_start_address_on_an_ip_address_is_a_site_of_its_own) {
+  const char* start = "https://127.0.0.1:18644/bridge.html";
+  EXPECT_TRUE(app::is_site_page_in_main_window("selo", "https://127.0.0.1:9/x", start));
+  EXPECT_FALSE(app::is_site_page_in_main_window("selo", "https://127.0.0.2/x", start));
+  EXPECT_FALSE(app::is_site_page_in_main_window("selo", "https://localhost:18644/x", start));
+  EXPECT_FALSE(app::is_site_page_in_main_window("selo", "http://127.0.0.1:18645/x", start));
 }
 
 }  // namespace

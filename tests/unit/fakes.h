@@ -57,6 +57,7 @@ class FakeWindow : public shell::Window {
   util::Result<shell::PhysicalPosition> outer_position() override { return get(position); }
   util::Result<std::string> url() override { return get(page_url); }
 
+  util::Status paste_as_plain_text() override { return set(pasted_as_plain_text, true); }
   util::Status evaluate_script(std::string script) override {
     if (failing) return util::error("window is gone");
     std::lock_guard lock(scripts_mutex_);
@@ -82,6 +83,7 @@ class FakeWindow : public shell::Window {
 
   // State, open for tests to set and inspect.
   bool visible = false, closed = false, focused = false, minimized = false, maximized = false;
+  bool pasted_as_plain_text = false;
   bool fullscreen = false, decorated = true, resizable = true, always_on_top = false,
        dragging = false, devtools_open = false;
   std::string title, page_url = "https://example.org/";
@@ -150,6 +152,10 @@ class FakeApp : public shell::App {
     opened.push_back(url);
     return {};
   }
+  util::Status copy_to_clipboard(const std::string& text) override {
+    clipboard = text;
+    return {};
+  }
   util::Result<std::filesystem::path> download_dir() override {
     if (!download_dir_error.empty()) return util::error(download_dir_error);
     return downloads;
@@ -166,6 +172,7 @@ class FakeApp : public shell::App {
   std::vector<shell::Notification> notifications;
   std::string notify_error;
   std::vector<std::string> opened;
+  std::string clipboard;
   std::filesystem::path downloads, config, data;
   // Makes download_dir() fail with this text.
   std::string download_dir_error;

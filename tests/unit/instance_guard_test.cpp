@@ -1,6 +1,8 @@
 #include "shell/instance_guard.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -282,6 +284,70 @@ TEST_F(InstanceGuardTest, a_misbehaving_peer_is_dropped_and_the_next_launch_serv
     // The first hand-over to arrive is the good one: the bad peer produced none.
     EXPECT_EQ(received_.next(), kLaterLaunch);
   }
+}
+
+// A connection that says nothing. Its connect gives up after a second, so a listener that stops
+// accepting makes the test fail instead of hang.
+util::UniqueFd connect_idle(const std::filesystem::path& path) {
+  util::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const timeval timeout{.tv_sec = 1, .tv_usec = 0};
+  ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  const sockaddr_un address = address_of(path);
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return util::UniqueFd();
+  }
+  return socket;
+}
+
+// True once the listener has hung up on the peer; false while it keeps it (waits up to 10 s).
+bool hung_up(int socket) {
+  pollfd wait{socket, POLLIN, 0};
+  char byte = 0;
+  return ::poll(&wait, 1, 10000) == 1 && ::recv(socket, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+TEST_F(InstanceGuardTest, ten_thousand_idle_peers_do_not_hold_up_a_later_launch) {
+  // Served one after the other, each idle peer would hold the launch up for its whole deadline.
+  constexpr rlim_t kIdlePeers = 10000;
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_max < kIdlePeers + 512) GTEST_SKIP() << "needs more open files than allowed";
+  const rlimit before = files;
+  files.rlim_cur = files.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  const auto first = start_first();
+  ASSERT_EQ(first.outcome, GuardOutcome::Primary);
+  std::vector<util::UniqueFd> idle;
+  for (rlim_t i = 0; i < kIdlePeers; ++i) {
+    idle.push_back(connect_idle(path_));
+    ASSERT_TRUE(idle.back()) << "idle peer " << i << " was not accepted";
+  }
+
+  EXPECT_EQ(launch(kLaterLaunch), GuardOutcome::HandedOver);
+  EXPECT_EQ(received_.next(), kLaterLaunch);
+
+  idle.clear();
+  ::setrlimit(RLIMIT_NOFILE, &before);
+}
+
+TEST_F(InstanceGuardTest, the_longest_waiting_idle_peer_makes_room_for_a_new_one) {
+  const auto first =
+      start_first({.peer_deadline = std::chrono::seconds(60), .max_waiting_peers = 2});
+  ASSERT_EQ(first.outcome, GuardOutcome::Primary);
+  const util::UniqueFd oldest = connect_idle(path_);
+  const util::UniqueFd second = connect_idle(path_);
+  ASSERT_TRUE(oldest && second);
+  EXPECT_EQ(launch(kLaterLaunch), GuardOutcome::HandedOver);
+  EXPECT_EQ(received_.next(), kLaterLaunch);
+  const util::UniqueFd third = connect_idle(path_);
+  ASSERT_TRUE(third);
+
+  EXPECT_TRUE(hung_up(oldest.get()));
+  EXPECT_EQ(launch(kLaterLaunch), GuardOutcome::HandedOver);
+  EXPECT_EQ(received_.next(), kLaterLaunch);
+  char byte = 0;
+  EXPECT_EQ(::recv(third.get(), &byte, 1, MSG_DONTWAIT), -1) << "the newest is still kept";
+  EXPECT_EQ(errno, EAGAIN);
 }
 
 TEST_F(InstanceGuardTest, a_message_of_exactly_the_size_limit_is_served) {

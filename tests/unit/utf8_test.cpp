@@ -38,4 +38,22 @@ INSTANTIATE_TEST_SUITE_P(Sequences, Utf8,
                                          Utf8Case{"lone_continuation", "\x80", fffd}),
                          [](const auto& test) { return test.param.name; });
 
+TEST(Utf8Prefix, cuts_only_between_characters) {
+  const std::string text = "a\u00e9\u4e0b\U0001F600";  // 1 + 2 + 3 + 4 bytes
+  const std::pair<std::size_t, std::string_view> cases[] = {
+      {0, ""},
+      {1, "a"},
+      {2, "a"},
+      {3, "a\u00e9"},
+      {5, "a\u00e9"},
+      {6, "a\u00e9\u4e0b"},
+      {9, "a\u00e9\u4e0b"},
+      {10, text},
+      {99, text},
+  };
+  for (const auto& [max_bytes, prefix] : cases) {
+    EXPECT_EQ(util::utf8_prefix(text, max_bytes), prefix) << max_bytes;
+  }
+}
+
 }  // namespace

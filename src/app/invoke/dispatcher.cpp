@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "app/invoke/commands.h"
+#include "app/site_pages.h"
+#include "shell/access_list.h"
 #include "shell/url.h"
 
 namespace app {
@@ -98,25 +100,37 @@ std::string download_server(const shell::PageCall& call) {
   return host;
 }
 
+// The page scripts call their commands from every page of every window. Wiping the site's data is
+// for the site alone: a page of another site, a plain-http page or a popup must not.
+enum class Callers { AnyPage, SitePageInMainWindow };
+
 struct Command {
   std::string_view name;
   Runs runs;
+  Callers callers;
   void (*run)(shell::App&, shell::PageCall&);
 };
 
 constexpr std::array commands{
-    Command{"download_file", Runs::AsTransfer, run_download_file},
-    Command{"download_file_by_binary", Runs::AsTask, run_download_file_by_binary},
-    Command{"send_notification", Runs::OnArrival, run_send_notification},
-    Command{"update_theme_mode", Runs::AsTask, run_update_theme_mode},
-    Command{"clear_cache_and_restart", Runs::OnArrival, run_clear_cache_and_restart},
+    Command{"download_file", Runs::AsTransfer, Callers::AnyPage, run_download_file},
+    Command{"download_file_by_binary", Runs::AsTask, Callers::AnyPage, run_download_file_by_binary},
+    Command{"send_notification", Runs::OnArrival, Callers::AnyPage, run_send_notification},
+    Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},
+    Command{"clear_cache_and_restart", Runs::OnArrival, Callers::SitePageInMainWindow,
+            run_clear_cache_and_restart},
 };
 
 }  // namespace
 
-bool dispatch_page_call(shell::App& app, shell::PageCall& call) {
+bool dispatch_page_call(shell::App& app, shell::PageCall& call, const std::string& start_url) {
   for (const Command& command : commands) {
     if (command.name != call.command) continue;
+    if (command.callers == Callers::SitePageInMainWindow &&
+        !is_site_page_in_main_window(call.window_label, call.page_url, start_url)) {
+      call.responder.reject(
+          shell::not_allowed_text(call.command, call.window_label, call.page_url));
+      return true;
+    }
     if (command.runs == Runs::OnArrival) {
       command.run(app, call);
       return true;

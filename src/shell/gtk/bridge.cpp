@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "shell/access_list.h"
 #include "shell/bridge_message.h"
 #include "shell/embedded_config.h"
 #include "shell/gtk/gtk_app.h"
@@ -50,8 +51,16 @@ Responder responder_for(std::shared_ptr<PendingReply> reply) {
   });
 }
 
-struct QueuedMessage {
+// A message as the relay of one document sent it.
+struct Message {
+  std::string token;
+  // The address of the calling document.
+  std::string page_url;
   std::string text;
+};
+
+struct QueuedMessage {
+  Message message;
   std::shared_ptr<PendingReply> reply;
 };
 
@@ -80,8 +89,7 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
     // program's own page commands are not.
     if (message->name.find(':') != std::string::npos) {
       if (!app.context().access_list.allows(message->name, label, page_url)) {
-        return responder.reject(message->name + " not allowed on window " + label +
-                                ", URL: " + page_url);
+        return responder.reject(not_allowed_text(message->name, label, page_url));
       }
       const PlatformOp* operation = find_platform_op(message->name);
       auto window = app.window(label);
@@ -89,7 +97,7 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
       if (!window) return responder.reject("Window not found");
       return (*operation)(app, window, message->args, responder);
     }
-    PageCall call{message->name, std::move(message->args), label, std::move(responder)};
+    PageCall call{message->name, std::move(message->args), label, std::move(responder), page_url};
     if (!app.registrations().page_calls || !app.registrations().page_calls(app, call)) {
       call.responder.reject("Command " + call.command + " not found");
     }
@@ -99,24 +107,21 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
   }
 }
 
-void handle(Endpoint& endpoint, const std::string& token, const std::string& label,
-            std::string text, std::shared_ptr<PendingReply> pending) {
-  if (MessageParts::is_part(text)) {
-    auto whole = endpoint.parts.add(token, std::move(text));
+void handle(Endpoint& endpoint, const std::string& label, Message message,
+            std::shared_ptr<PendingReply> pending) {
+  if (MessageParts::is_part(message.text)) {
+    auto whole = endpoint.parts.add(message.token, std::move(message.text));
     if (!whole) return pending->answer(false, whole.error());
     if (!whole.value()) return pending->answer(true, "null");
-    text = std::move(*whole.value());
+    message.text = std::move(*whole.value());
   }
 
-  auto window = endpoint.app->gtk_window_by_label(label);
-  const char* uri = window ? webkit_web_view_get_uri(window->web_view()) : nullptr;
-  std::string page_url = uri != nullptr ? uri : "";
   GtkShellApp& app = *endpoint.app;
   // Parsing and the command itself run off the main thread, so that a large message does not stall
   // the window.
-  app.runtime().spawn([&app, label, page_url = std::move(page_url), text = std::move(text),
+  app.runtime().spawn([&app, label, message = std::move(message),
                        pending = std::move(pending)]() mutable {
-    route(app, label, page_url, std::move(text), responder_for(std::move(pending)));
+    route(app, label, message.page_url, std::move(message.text), responder_for(std::move(pending)));
   });
 }
 
@@ -127,11 +132,11 @@ void settle_token(Endpoint& endpoint, const std::string& token, const std::strin
     if (endpoint.token_labels.size() >= max_known_tokens) endpoint.token_labels.clear();
     endpoint.token_labels[token] = *label;
   }
-  for (auto& message : queued) {
+  for (auto& queued_message : queued) {
     if (label == nullptr) {
-      message.reply->answer(false, "Unknown caller");
+      queued_message.reply->answer(false, "Unknown caller");
     } else {
-      handle(endpoint, token, *label, std::move(message.text), std::move(message.reply));
+      handle(endpoint, *label, std::move(queued_message.message), std::move(queued_message.reply));
     }
   }
 }
@@ -187,24 +192,29 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     pending->answer(false, "Invalid message: not a string");
     return TRUE;
   }
-  // "<token>\n<message>", the token written by the relay of the calling page.
+  // "<token>\n<document address>\n<message>", the first two written by the relay of the calling
+  // document.
   std::string text = take_string(jsc_value_to_string(value));
   const auto token_end = text.find('\n');
-  if (token_end == std::string::npos || token_end == 0 || token_end > 64) {
+  const auto url_end = token_end == std::string::npos ? token_end : text.find('\n', token_end + 1);
+  if (token_end == 0 || token_end > 64 || url_end == std::string::npos) {
     pending->answer(false, "Invalid message: no caller");
     return TRUE;
   }
-  const std::string token = text.substr(0, token_end);
-  text.erase(0, token_end + 1);
+  Message message{
+      text.substr(0, token_end), text.substr(token_end + 1, url_end - token_end - 1), {}};
+  text.erase(0, url_end + 1);
+  message.text = std::move(text);
 
   if (endpoint->labels.size() == 1) {
-    handle(*endpoint, token, endpoint->labels.front(), std::move(text), std::move(pending));
-  } else if (auto known = endpoint->token_labels.find(token);
+    handle(*endpoint, endpoint->labels.front(), std::move(message), std::move(pending));
+  } else if (auto known = endpoint->token_labels.find(message.token);
              known != endpoint->token_labels.end()) {
-    handle(*endpoint, token, known->second, std::move(text), std::move(pending));
+    handle(*endpoint, known->second, std::move(message), std::move(pending));
   } else {
+    const std::string token = message.token;
     auto& queue = endpoint->unresolved[token];
-    queue.push_back({std::move(text), std::move(pending)});
+    queue.push_back({std::move(message), std::move(pending)});
     if (queue.size() == 1) resolve_token(endpoint, token);
   }
   return TRUE;

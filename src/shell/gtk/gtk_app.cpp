@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "shell/external_url.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/local_scheme.h"
@@ -59,11 +60,24 @@ std::vector<std::string> own_command_line() {
   return split_at_zero_bytes(all);
 }
 
+// GDBus ends the process when the shared session bus connection closes (the bus drops a client
+// that sends too much, or the bus itself goes away). Notifications and desktop activation then stop
+// working; the windows and the pages must not. Nothing when there is no session bus.
+GObjectPtr<GDBusConnection> session_bus_that_may_close() {
+  ErrorSlot error;
+  auto bus =
+      GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (bus) g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+  return bus;
+}
+
 }  // namespace
 
 GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
     : registrations_(std::move(registrations)), context_(std::move(context)) {
   start_instance_guard();
+  // Before anything else of the program connects to the session bus.
+  session_bus_ = session_bus_that_may_close();
   if (registrations_.window_state_kinds) {
     auto dir = app_data_dir();
     if (dir)
@@ -163,11 +177,21 @@ void GtkShellApp::run_on_main(std::function<void()> work) {
 
 util::Status GtkShellApp::notify(const Notification& notification) {
   if (!notifier_) return util::error("no notification service");
-  return notifier_->show(notification);
+  return notifier_->show(within_limits(notification));
 }
 
 util::Status GtkShellApp::open_external(const std::string& url) {
+  // Every way out of the program passes here: the page bridge, its link handlers and the menu.
+  if (auto allowed = check_external_url(url); !allowed) return allowed;
   return launch_default_handler(url);
+}
+
+util::Status GtkShellApp::copy_to_clipboard(const std::string& text) {
+  return call_on_main([&text]() -> util::Status {
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(),
+                           static_cast<gint>(text.size()));
+    return {};
+  });
 }
 
 util::Result<std::filesystem::path> GtkShellApp::download_dir() { return downloads_dir(); }

@@ -35,6 +35,7 @@ class GtkShellApp : public App, public RunningApp {
   Runtime& runtime() override { return runtime_; }
   util::Status notify(const Notification& notification) override;
   util::Status open_external(const std::string& url) override;
+  util::Status copy_to_clipboard(const std::string& text) override;
   util::Result<std::filesystem::path> download_dir() override;
   util::Result<std::filesystem::path> config_dir() override;
   util::Result<std::filesystem::path> app_data_dir() override;
@@ -71,6 +72,9 @@ class GtkShellApp : public App, public RunningApp {
   GObjectPtr<WebKitWebContext> persistent_context_;
   GObjectPtr<WebKitWebContext> ephemeral_context_;
   SystemTheme theme_;
+  // GLib keeps the shared session bus connection only while someone holds it; this holds the one
+  // whose loss the program outlives.
+  GObjectPtr<GDBusConnection> session_bus_;
   std::unique_ptr<DesktopNotifier> notifier_;
   bool exiting_ = false;
   std::unique_ptr<WindowStateStore> state_store_;

@@ -1,5 +1,7 @@
 #include "shell/gtk/gtk_window.h"
 
+#include <algorithm>
+
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/web_session.h"
@@ -290,6 +292,28 @@ util::Result<std::string> GtkShellWindow::url() {
   });
 }
 
+util::Status GtkShellWindow::paste_as_plain_text() {
+  return on_live_window([this]() -> util::Status {
+    GtkClipboard* clipboard =
+        gtk_widget_get_clipboard(GTK_WIDGET(view_.get()), GDK_SELECTION_CLIPBOARD);
+    // The clipboard's owner answers later; the window may be gone by then.
+    gtk_clipboard_request_text(
+        clipboard,
+        [](GtkClipboard*, const gchar* text, gpointer data) {
+          std::unique_ptr<std::weak_ptr<GtkShellWindow>> weak(
+              static_cast<std::weak_ptr<GtkShellWindow>*>(data));
+          const auto self = weak->lock();
+          if (!self || self->destroyed_ || text == nullptr || *text == '\0') return;
+          // The editor's own text insertion, in the focused frame at its caret: no script of the
+          // page runs in between or sees more than the input events of typing.
+          webkit_web_view_execute_editing_command_with_argument(self->view_.get(), "InsertText",
+                                                                text);
+        },
+        new std::weak_ptr<GtkShellWindow>(weak_from_this()));
+    return {};
+  });
+}
+
 util::Status GtkShellWindow::evaluate_script(std::string script) {
   auto self = shared_from_this();
   if (destroyed_) return gone();
@@ -350,22 +374,37 @@ util::Status GtkShellWindow::toggle_devtools() {
 
 void GtkShellWindow::when_fullscreen_is(bool wanted, std::function<void(util::Status)> done) {
   post_to_main([self = shared_from_this(), wanted, done = std::move(done)]() mutable {
-    if (self->destroyed_ || ((self->state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0) == wanted)
-      return done({});
-    self->fullscreen_waiters_.push_back({wanted, std::move(done)});
-    auto* holder = new std::weak_ptr<GtkShellWindow>(self);
+    if (self->destroyed_) return done(gone());
+    if (((self->state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0) == wanted) return done({});
+    const std::uint64_t id = ++self->last_fullscreen_waiter_;
+    self->fullscreen_waiters_.push_back({id, wanted, std::move(done)});
+    // Each waiter has its own time, however many calls are waiting.
+    struct Timeout {
+      std::weak_ptr<GtkShellWindow> window;
+      std::uint64_t id;
+    };
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, fullscreen_wait_ms,
         [](gpointer data) -> gboolean {
-          if (auto window = static_cast<std::weak_ptr<GtkShellWindow>*>(data)->lock()) {
-            auto waiters = std::move(window->fullscreen_waiters_);
-            window->fullscreen_waiters_.clear();
-            for (auto& waiter : waiters) waiter.done({});
-          }
+          const auto& timeout = *static_cast<Timeout*>(data);
+          if (auto window = timeout.window.lock()) window->give_up_fullscreen_waiter(timeout.id);
           return G_SOURCE_REMOVE;
         },
-        holder, [](gpointer data) { delete static_cast<std::weak_ptr<GtkShellWindow>*>(data); });
+        new Timeout{self, id}, [](gpointer data) { delete static_cast<Timeout*>(data); });
   });
+}
+
+// The window manager did not carry the change out (there may be none); the page must not be told
+// that the window is in the state it asked for.
+void GtkShellWindow::give_up_fullscreen_waiter(std::uint64_t id) {
+  const auto found = std::find_if(fullscreen_waiters_.begin(), fullscreen_waiters_.end(),
+                                  [id](const FullscreenWaiter& waiter) { return waiter.id == id; });
+  if (found == fullscreen_waiters_.end()) return;
+  FullscreenWaiter waiter = std::move(*found);
+  fullscreen_waiters_.erase(found);
+  waiter.done(util::error(waiter.wanted
+                              ? "The window manager did not make the window fullscreen"
+                              : "The window manager did not take the window out of fullscreen"));
 }
 
 void GtkShellWindow::settle_fullscreen_waiters() {
@@ -422,8 +461,9 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   self->destroyed_ = true;
   auto keep_alive = self->shared_from_this();
   self->settle_fullscreen_waiters();
-  for (auto& waiter : self->fullscreen_waiters_) waiter.done({});
+  auto waiters = std::move(self->fullscreen_waiters_);
   self->fullscreen_waiters_.clear();
+  for (auto& waiter : waiters) waiter.done(gone());
   WindowEvent destroyed{WindowEventKind::Destroyed, keep_alive};
   self->app_.emit_window_event(destroyed);
   self->app_.forget_window(self->label_);

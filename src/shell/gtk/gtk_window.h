@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,7 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   util::Result<PhysicalPosition> outer_position() override;
   util::Result<std::string> url() override;
 
+  util::Status paste_as_plain_text() override;
   util::Status evaluate_script(std::string script) override;
   void clear_browsing_data(std::function<void(util::Status)> done) override;
   void http_session(const std::string& url,
@@ -79,6 +81,7 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   static void on_destroy(GtkWidget*, gpointer self);
 
   void settle_fullscreen_waiters();
+  void give_up_fullscreen_waiter(std::uint64_t id);
 
   GtkShellApp& app_;
   std::string label_;
@@ -95,10 +98,12 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   // Where the frame was when the window was last hidden.
   std::optional<LogicalPosition> position_when_hidden_;
   struct FullscreenWaiter {
+    std::uint64_t id;
     bool wanted;
     std::function<void(util::Status)> done;
   };
   std::vector<FullscreenWaiter> fullscreen_waiters_;
+  std::uint64_t last_fullscreen_waiter_ = 0;
 };
 
 }  // namespace shell::gtk

@@ -82,7 +82,9 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
                                           WebKitWebContext* context) {
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_user_agent(settings.get(), spec.user_agent.c_str());
-  webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+  // Scripts read the clipboard only through a paste the person makes; the program's own "paste as
+  // plain text" reads it natively.
+  webkit_settings_set_javascript_can_access_clipboard(settings.get(), FALSE);
   apply_engine_features(context, settings.get(), spec.engine_features);
   // Pages that may open application windows may also do so outside a click (sign-in popups are
   // often opened after an awaited request).

@@ -10,7 +10,10 @@
   // speak for another window's page.
   const token = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join("");
   globalThis.__seloBridgeToken = token;
-  const send = (text) => handler.postMessage(token + "\n" + text);
+  // Every message also names the address of this document, read in this world where the page
+  // cannot change what it says: rights are checked against the caller, not against whatever the
+  // window is about to show.
+  const send = (text) => handler.postMessage(token + "\n" + location.href + "\n" + text);
 
   function answer(id, ok, value) {
     document.dispatchEvent(

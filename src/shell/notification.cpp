@@ -1,0 +1,28 @@
+#include "shell/notification.h"
+
+#include <string_view>
+
+#include "util/utf8.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view kCutMark = "\u2026";
+
+void cut_to(std::string& text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return;
+  text.resize(util::utf8_prefix(text, max_bytes - kCutMark.size()).size());
+  text += kCutMark;
+}
+
+}  // namespace
+
+Notification within_limits(Notification notification) {
+  cut_to(notification.title, max_notification_title_bytes);
+  cut_to(notification.body, max_notification_body_bytes);
+  if (notification.icon.size() > max_notification_icon_bytes) notification.icon.clear();
+  return notification;
+}
+
+}  // namespace shell

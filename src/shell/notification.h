@@ -1,0 +1,24 @@
+#pragma once
+// A desktop notification as pages send it, and the bounds of what is handed to the desktop.
+#include <cstddef>
+#include <string>
+
+namespace shell {
+
+struct Notification {
+  std::string title;
+  std::string body;
+  std::string icon;
+};
+
+// A notification server shows a line of title and a few lines of body; anything near the session
+// bus's message limit would make the bus drop the program's connection.
+inline constexpr std::size_t max_notification_title_bytes = 1024;
+inline constexpr std::size_t max_notification_body_bytes = 16 * 1024;
+inline constexpr std::size_t max_notification_icon_bytes = 4096;
+
+// Title and body cut between characters to their bounds, each cut marked with "…"; an icon longer
+// than its bound names no usable icon and is left out.
+Notification within_limits(Notification notification);
+
+}  // namespace shell
