@@ -15,14 +15,38 @@ function(selo_embed_files out namespace)
       continue()
     endif()
     string(REPLACE ":" ";" parts "${entry}")
+    list(GET parts 0 kind)
     list(GET parts 2 path)
     list(APPEND depends "${path}")
+    if(kind STREQUAL "script" AND entry MATCHES "^[^:]+:[^:]+:[^:]+:(.+)$")
+      string(REGEX REPLACE "[^,=]+=([^,]+)" "\\1" spliced "${CMAKE_MATCH_1}")
+      string(REPLACE "," ";" spliced "${spliced}")
+      list(APPEND depends ${spliced})
+    endif()
   endforeach()
   add_custom_command(
     OUTPUT "${out}"
     COMMAND selo_embed "${out}" "${namespace}" ${ARGN}
     DEPENDS selo_embed ${depends}
     COMMENT "Embedding ${namespace} data"
+    VERBATIM)
+endfunction()
+
+# The public suffix list as the compact table that page_events.js finds registrable domains with
+# (tools/suffix_table.cpp).
+set(SELO_PUBLIC_SUFFIX_LIST "/usr/share/publicsuffix/public_suffix_list.dat"
+    CACHE FILEPATH "The public suffix list (Debian package publicsuffix)")
+add_executable(selo_suffix_table ${CMAKE_SOURCE_DIR}/tools/suffix_table.cpp)
+target_compile_options(selo_suffix_table PRIVATE -fno-sanitize=all)
+target_link_options(selo_suffix_table PRIVATE -fno-sanitize=all)
+target_link_libraries(selo_suffix_table PRIVATE selo_warnings)
+
+function(selo_public_suffix_table out)
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND selo_suffix_table "${SELO_PUBLIC_SUFFIX_LIST}" "${out}"
+    DEPENDS selo_suffix_table "${SELO_PUBLIC_SUFFIX_LIST}"
+    COMMENT "Building the public suffix table"
     VERBATIM)
 endfunction()
 

@@ -1,5 +1,8 @@
 // Page-level shortcuts and zoom, paste as plain text, the window's drag strip,
-// and the hand-over of the page's file downloads to the native side.
+// the hand-over of the page's file downloads to the native side, the routing of
+// links and popups (inside the window, to the default browser, or into sign-in
+// windows), a context menu for images, videos and links, and web notifications
+// as desktop notifications.
 (() => {
   'use strict';
 
@@ -170,6 +173,8 @@
     'png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'bmp', 'tiff', 'tif', 'avif', 'heic', 'heif',
     'mp4', 'webm', 'mov', 'm4v', 'mkv', 'avi', 'ogv', 'mp3', 'wav', 'ogg', 'flac', 'aac', 'm4a',
   ];
+  // A sign-in window opened from a link.
+  const AUTH_WINDOW_FEATURES = 'width=1200,height=800,scrollbars=yes,resizable=yes';
   const DOWNLOAD_PATH_PATTERNS = ['/download/', '/files/', '/attachments/', '/assets/', '/releases/', '/dist/'];
   // Name fragments that guess the type of an image whose URL names no file, first match wins.
   const IMAGE_EXTENSION_HINTS = [
@@ -263,6 +268,11 @@
     return link.download || getFilenameFromUrl(url);
   }
 
+  // A bare download attribute asks for a download too, under a name of our making.
+  function hasDownloadAttribute(link) {
+    return Boolean(link.download) || (typeof link.hasAttribute === 'function' && link.hasAttribute('download'));
+  }
+
   function isDownloadRequired(url, link, event) {
     return Boolean(link.download) || event.metaKey || event.ctrlKey || isDownloadableFile(url);
   }
@@ -306,6 +316,187 @@
     });
   }
 
+  // The public suffix list as a table of lines "TLD:RULE,RULE,...", each RULE a
+  // rule without its final ".TLD"; spliced in when the program is built.
+  const PUBLIC_SUFFIX_TABLE = '@embedded:public_suffixes';
+  const suffixRulesByTld = new Map();
+  const IPV4_HOST = /^\d+\.\d+\.\d+\.\d+$/;
+
+  // Only the rules of the top-level labels that the page meets are split out.
+  function suffixRulesOf(tld) {
+    if (!suffixRulesByTld.has(tld)) {
+      const table = `\n${PUBLIC_SUFFIX_TABLE}`;
+      const start = table.indexOf(`\n${tld}:`);
+      const end = table.indexOf('\n', start + 1);
+      const line = start < 0 ? '' : table.slice(start + tld.length + 2, end < 0 ? undefined : end);
+      suffixRulesByTld.set(tld, new Set(line ? line.split(',') : []));
+    }
+    return suffixRulesByTld.get(tld);
+  }
+
+  // The public suffix plus one label (docs.example.co.uk gives example.co.uk).
+  // IP addresses, single-label hosts and hosts that are themselves a public
+  // suffix stand for themselves.
+  function registrableDomain(hostname) {
+    const host = hostname.endsWith('.') ? hostname.slice(0, -1) : hostname;
+    if (!host.includes('.') || host.startsWith('[') || IPV4_HOST.test(host)) return host;
+    const labels = host.split('.');
+    const last = labels.length - 1;
+    const rules = suffixRulesOf(labels[last]);
+    let suffixLength = 1;
+    for (let length = 2; length <= labels.length; length += 1) {
+      const rule = labels.slice(labels.length - length, last).join('.');
+      if (rules.has(`!${rule}`)) {
+        suffixLength = length - 1;
+        break;
+      }
+      const wildcard = ['*', ...labels.slice(labels.length - length + 1, last)].join('.');
+      if (rules.has(rule) || rules.has(wildcard)) suffixLength = length;
+    }
+    return suffixLength >= labels.length ? host : labels.slice(labels.length - suffixLength - 1).join('.');
+  }
+
+  // A repetition of a group that itself repeats or alternates ((a+)+, (a|aa)*,
+  // (.*x){9}) can take exponential time on a long address and freeze the page
+  // at a click, so such a pattern is refused once, when the page is set up.
+  function hasNestedRepetition(source) {
+    const openGroups = [];
+    let previous = { repeats: false };
+    for (let i = 0; i < source.length; i += 1) {
+      const character = source[i];
+      const quantifier = /^(?:[*+?]|\{\d+(?:,\d*)?\})/.exec(source.slice(i, i + 24));
+      if (character === '\\') {
+        i += 1;
+        previous = { repeats: false };
+      } else if (character === '[') {
+        for (i += 1; i < source.length && source[i] !== ']'; i += 1) if (source[i] === '\\') i += 1;
+        previous = { repeats: false };
+      } else if (character === '(') {
+        openGroups.push({ repeats: false });
+        const prefix = /^\?(?:[:=!]|<[=!]|<[^>]*>)?/.exec(source.slice(i + 1));
+        if (prefix) i += prefix[0].length;
+      } else if (character === ')') {
+        previous = openGroups.pop() || { repeats: false };
+        if (previous.repeats && openGroups.length > 0) openGroups[openGroups.length - 1].repeats = true;
+      } else if (character === '|') {
+        if (openGroups.length > 0) openGroups[openGroups.length - 1].repeats = true;
+      } else if (quantifier) {
+        if (previous.repeats && quantifier[0] !== '?') return true;
+        if (openGroups.length > 0) openGroups[openGroups.length - 1].repeats = true;
+        i += quantifier[0].length - 1;
+        if (source[i + 1] === '?') i += 1;
+        previous = { repeats: false };
+      } else {
+        previous = { repeats: false };
+      }
+    }
+    return false;
+  }
+
+  // Addresses longer than this are not run through the pattern (a data URL can
+  // be megabytes, and even an innocent pattern may take quadratic time); the
+  // domain rule decides them.
+  const MAX_PATTERN_INPUT_LENGTH = 2048;
+
+  // Empty means no pattern. A pattern that does not compile, or that could
+  // freeze the page, leaves the page without one.
+  function compileInternalUrlPattern(source) {
+    if (typeof source !== 'string' || source === '') return null;
+    try {
+      const pattern = new RegExp(source);
+      if (hasNestedRepetition(source)) {
+        throw new SyntaxError(`nested repetition can take exponential time: ${source}`);
+      }
+      return pattern;
+    } catch (error) {
+      console.error('[Selo] Invalid internal_url_regex pattern:', error);
+      return null;
+    }
+  }
+
+  // Only these schemes leave for the desktop's default handler; blob and data
+  // URLs exist only inside the page.
+  function isSpecialDownload(url) {
+    return /^(?:blob|data):/i.test(url);
+  }
+
+  // The page's own handlers run these; routing them would break the page.
+  function isScriptUrl(url) {
+    return /^javascript:/i.test(url);
+  }
+
+  const MENU_TEXTS = {
+    chinese: {
+      downloadImage: '下载图片', downloadVideo: '下载视频', downloadFile: '下载文件',
+      copyAddress: '复制地址', openInBrowser: '浏览器打开',
+    },
+    other: {
+      downloadImage: 'Download Image', downloadVideo: 'Download Video', downloadFile: 'Download File',
+      copyAddress: 'Copy Address', openInBrowser: 'Open in Browser',
+    },
+  };
+
+  const MENU_THEMES = {
+    dark: {
+      background: '#2d2d2d', border: '1px solid #404040', color: '#ffffff',
+      shadow: '0 4px 16px rgba(0, 0, 0, 0.4)', hover: '#404040',
+    },
+    light: {
+      background: '#ffffff', border: '1px solid #e0e0e0', color: '#333333',
+      shadow: '0 4px 16px rgba(0, 0, 0, 0.15)', hover: '#d0d0d0',
+    },
+  };
+
+  const MENU_CONFIG = {
+    id: 'selo-context-menu',
+    minWidth: '120px',
+    borderRadius: '6px',
+    fontSize: '13px',
+    zIndex: '999999',
+    fontFamily: "-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, sans-serif",
+    itemPadding: '8px 16px',
+    itemLineHeight: '1.2',
+    itemBorderRadius: '3px',
+    itemTransition: 'background-color 0.1s ease',
+  };
+
+  const BACKGROUND_IMAGE_URL = /url\(["']?([^"')]+)["']?\)/;
+
+  function backgroundImageUrl(element) {
+    const style = element.style;
+    const match = style && typeof style.backgroundImage === 'string' ?
+      BACKGROUND_IMAGE_URL.exec(style.backgroundImage) : null;
+    return match ? match[1] : '';
+  }
+
+  // An image or video without an address is not media: its menu could only
+  // download the page itself.
+  function getMediaInfo(element) {
+    const notMedia = { isMedia: false, url: '', type: '' };
+    if (!element || typeof element.closest !== 'function') return notMedia;
+    const media = (url, type) => (url ? { isMedia: true, url, type } : notMedia);
+    if (element.tagName === 'IMG') return media(element.src, 'image');
+    if (element.tagName === 'VIDEO') return media(element.src || element.currentSrc, 'video');
+    const ownBackground = backgroundImageUrl(element);
+    if (ownBackground) return media(ownBackground, 'image');
+    const styled = element.closest('[style*="background-image"]');
+    return styled ? media(backgroundImageUrl(styled), 'image') : notMedia;
+  }
+
+  // The items of the menu, as label and action name: media (an image or video)
+  // or a link, whose "Download File" is offered only for files the native side
+  // can fetch.
+  function menuItemsFor(kind, url, mediaType, texts) {
+    const items = [];
+    if (kind === 'media') {
+      items.push([mediaType === 'video' ? texts.downloadVideo : texts.downloadImage, 'downloadMedia']);
+    } else if (isFetchableUrl(url) && isDownloadableFile(url)) {
+      items.push([texts.downloadFile, 'downloadFile']);
+    }
+    items.push([texts.copyAddress, 'copyAddress'], [texts.openInBrowser, 'openInBrowser']);
+    return items;
+  }
+
   // Published as window properties rather than top-level declarations: those
   // would be non-configurable, and a site script that declares one of these
   // names with let or const would then fail to load.
@@ -322,7 +513,8 @@
     const invoke = shell.invoke.bind(shell);
     const appWindow = shell.currentWindow();
     const config = window.seloConfig || {};
-    // >>> Link-routing settings are read here.
+    const forceInternalNavigation = config.force_internal_navigation === true;
+    const internalUrlPattern = compileInternalUrlPattern(config.internal_url_regex);
 
     setUpDragStrip(appWindow);
 
@@ -331,14 +523,7 @@
     document.addEventListener('paste', pasteAsPlainText, true);
 
     // Capturing, so that link clicks are seen before the page's own handlers.
-    document.addEventListener('click', (event) => {
-      const link = clickedLink(event);
-      if (!link) return;
-      const url = link.href;
-      // >>> Sign-in and new-window links are routed here, before downloads.
-      if (downloadLinkIfRequired(event, link, url)) return;
-      // >>> Same-tab links are routed here, after downloads.
-    }, true);
+    document.addEventListener('click', guarded(routeLinkClick), true);
 
     const blobCache = new Map();
     window.blobToUrlCaches = blobCache;
@@ -356,7 +541,15 @@
       return element;
     };
 
-    // >>> window.open is replaced here.
+    const pageWindowOpen = window.open;
+    window.open = function open(...args) {
+      try {
+        return openWindow(args);
+      } catch (error) {
+        console.error('[Selo] Failed to route window.open:', error);
+        return Reflect.apply(pageWindowOpen, window, args);
+      }
+    };
 
     try {
       setDefaultZoom();
@@ -366,7 +559,283 @@
 
     document.addEventListener('keydown', hideComposingKeystroke, true);
 
-    // >>> The custom context menu is set up here.
+    const menuTexts = isChineseLanguage() ? MENU_TEXTS.chinese : MENU_TEXTS.other;
+    document.addEventListener('contextmenu', guarded(showMenuForTarget), true);
+    document.addEventListener('click', hideContextMenu);
+    document.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') hideContextMenu();
+    });
+
+    // Page handlers must never see an exception of ours.
+    function guarded(listener) {
+      return (event) => {
+        try {
+          listener(event);
+        } catch (error) {
+          console.error('[Selo] Page event handling failed:', error);
+        }
+      };
+    }
+
+    function isSameDomain(url) {
+      const parsed = parseUrl(url);
+      if (!parsed) return false;
+      const pageHost = window.location.hostname;
+      if (parsed.hostname === pageHost) return true;
+      if (parsed.hostname === '' || pageHost === '') return false;
+      return registrableDomain(parsed.hostname) === registrableDomain(pageHost);
+    }
+
+    function isInternalUrl(url) {
+      if (internalUrlPattern && url.length <= MAX_PATTERN_INPUT_LENGTH) {
+        try {
+          return internalUrlPattern.test(url);
+        } catch (error) {
+          console.error('[Selo] Error testing internal_url_regex:', error);
+        }
+      }
+      return isSameDomain(url);
+    }
+
+    function openExternally(url) {
+      if (isSpecialDownload(url)) {
+        console.warn('Cannot open special URL with shell:', url);
+        return;
+      }
+      shell.openExternal(url).catch((error) => console.error('Failed to open URL with shell:', url, error));
+    }
+
+    function navigateTo(url) {
+      window.location.href = url;
+    }
+
+    function callPageFunction(name, ...args) {
+      return typeof window[name] === 'function' && window[name](...args);
+    }
+
+    // The routing of a link click; see the numbered steps.
+    function routeLinkClick(event) {
+      // 1, 2: a link with an address around the click target.
+      const link = clickedLink(event);
+      if (!link) return;
+      // 3
+      const url = link.href;
+      const target = typeof link.target === 'string' ? link.target : '';
+      if (isScriptUrl(url)) return;
+      if (isSpecialDownload(url) && hasDownloadAttribute(link)) {
+        cancelClick(event);
+        downloadSpecialUrl(url, downloadNameOf(link, url));
+        return;
+      }
+      // 4: sign-in links stay in the application.
+      if (callPageFunction('isAuthLink', url)) {
+        console.log('[Selo] Handling OAuth navigation in-app:', url);
+        if (config.new_window) {
+          cancelClick(event);
+          const signInWindow = Reflect.apply(pageWindowOpen, window, [url, '_blank', AUTH_WINDOW_FEATURES]);
+          if (!signInWindow) navigateTo(url);
+        }
+        return;
+      }
+      // 5: an internal link for a new browsing context is left to the
+      // process service's link handler, which opens it in the browser.
+      if (target === '_blank') {
+        if (forceInternalNavigation) {
+          cancelClick(event);
+          navigateTo(url);
+        } else if (!isInternalUrl(url)) {
+          cancelClick(event);
+          openExternally(url);
+        }
+        return;
+      }
+      // 6
+      if (target === '_new') {
+        if (forceInternalNavigation) {
+          cancelClick(event);
+          navigateTo(url);
+        } else {
+          event.preventDefault();
+          openExternally(url);
+        }
+        return;
+      }
+      // 7
+      if (downloadLinkIfRequired(event, link, url)) return;
+      // 8: media is shown by the web view itself; 9: other targets are left alone.
+      if ((target === '' || target === '_self') && !isPreviewableMedia(url) && !isInternalUrl(url) &&
+        !forceInternalNavigation) {
+        cancelClick(event);
+        openExternally(url);
+      }
+    }
+
+    // A popup without an address is one the page fills itself; sign-in popups
+    // keep their name and features.
+    function openWindow(args) {
+      const [url, name, features] = args;
+      const address = url === undefined || url === null ? '' : String(url).trim();
+      if (address === '' || address.toLowerCase() === 'about:blank' || isScriptUrl(address) ||
+        callPageFunction('isAuthPopup', url, name)) {
+        return Reflect.apply(pageWindowOpen, window, args);
+      }
+      const base = window.location.origin + window.location.pathname;
+      let absolute;
+      try {
+        absolute = new URL(address, base).href;
+      } catch {
+        return Reflect.apply(pageWindowOpen, window, args);
+      }
+      if (isInternalUrl(absolute) || forceInternalNavigation) {
+        return Reflect.apply(pageWindowOpen, window, [absolute, name, features]);
+      }
+      openExternally(absolute);
+      // To the page the popup looks blocked.
+      return null;
+    }
+
+    function getTheme() {
+      return window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light';
+    }
+
+    function getMenuStyles(theme) {
+      return theme === 'dark' ? MENU_THEMES.dark : MENU_THEMES.light;
+    }
+
+    function createContextMenu(colours) {
+      const menu = document.createElement('div');
+      menu.id = MENU_CONFIG.id;
+      Object.assign(menu.style, {
+        position: 'fixed',
+        background: colours.background,
+        border: colours.border,
+        boxShadow: colours.shadow,
+        color: colours.color,
+        borderRadius: MENU_CONFIG.borderRadius,
+        padding: '4px 0',
+        minWidth: MENU_CONFIG.minWidth,
+        fontFamily: MENU_CONFIG.fontFamily,
+        fontSize: MENU_CONFIG.fontSize,
+        zIndex: MENU_CONFIG.zIndex,
+        display: 'none',
+        userSelect: 'none',
+      });
+      document.body.appendChild(menu);
+      return menu;
+    }
+
+    function createMenuItem(label, action, colours) {
+      const item = document.createElement('div');
+      item.textContent = label;
+      Object.assign(item.style, {
+        padding: MENU_CONFIG.itemPadding,
+        cursor: 'pointer',
+        userSelect: 'none',
+        fontWeight: '400',
+        lineHeight: MENU_CONFIG.itemLineHeight,
+        transition: MENU_CONFIG.itemTransition,
+        whiteSpace: 'nowrap',
+        borderRadius: MENU_CONFIG.itemBorderRadius,
+        margin: '2px 4px',
+        borderBottom: 'none',
+      });
+      item.addEventListener('mouseenter', () => {
+        item.style.backgroundColor = colours.hover;
+      });
+      item.addEventListener('mouseleave', () => {
+        item.style.backgroundColor = 'transparent';
+      });
+      item.addEventListener('click', guarded((event) => {
+        event.preventDefault();
+        event.stopPropagation();
+        hideContextMenu();
+        action();
+      }));
+      return item;
+    }
+
+    // Rebuilt at each display, so that the colours follow the system's scheme.
+    // Placed left of or above the pointer where it would leave the viewport.
+    function showContextMenu(x, y, items) {
+      const previous = document.getElementById(MENU_CONFIG.id);
+      if (previous) previous.remove();
+      const colours = getMenuStyles(getTheme());
+      const menu = createContextMenu(colours);
+      for (const [label, action] of items) menu.appendChild(createMenuItem(label, action, colours));
+      Object.assign(menu.style, { left: `${x}px`, top: `${y}px`, display: 'block' });
+      const { width, height } = menu.getBoundingClientRect();
+      if (x + width > window.innerWidth) menu.style.left = `${Math.max(0, x - width)}px`;
+      if (y + height > window.innerHeight) menu.style.top = `${Math.max(0, y - height)}px`;
+    }
+
+    function hideContextMenu() {
+      const menu = document.getElementById(MENU_CONFIG.id);
+      if (menu) menu.style.display = 'none';
+    }
+
+    function downloadImage(url) {
+      const absolute = /^(?:http|data:|blob:)/.test(url) ? url : new URL(url, window.location.href).href;
+      const filename = getFilenameFromUrl(absolute) || 'image';
+      if (absolute.startsWith('data:')) {
+        downloadDataUrl(absolute, filename);
+      } else if (absolute.startsWith('blob:')) {
+        if (blobCache.has(absolute)) downloadBlob(absolute, filename);
+      } else {
+        invoke('download_file', { params: { url: absolute, filename, language: getUserLanguage() } })
+          .catch((error) => {
+            console.error('Failed to download image:', filename, error);
+            showDownloadError(filename);
+          });
+      }
+    }
+
+    function downloadLinkedFile(url) {
+      const filename = getFilenameFromUrl(url);
+      invoke('download_file', { params: { url, filename, language: getUserLanguage() } })
+        .catch((error) => {
+          console.error('Failed to download file:', filename, error);
+          showDownloadError(filename);
+        });
+    }
+
+    function copyAddress(url) {
+      const clipboard = navigator.clipboard;
+      if (clipboard) clipboard.writeText(url).catch(() => {});
+    }
+
+    // Media first: an image inside a link gets the media menu. Elsewhere the
+    // web view's own menu stays.
+    function buildMenuItems(kind, data) {
+      const actions = {
+        downloadMedia: () => downloadImage(data.url),
+        downloadFile: () => downloadLinkedFile(data.url),
+        copyAddress: () => copyAddress(data.url),
+        openInBrowser: () => openExternally(data.url),
+      };
+      return menuItemsFor(kind, data.url, data.type, menuTexts).map(([label, name]) => [label, actions[name]]);
+    }
+
+    function showMenuForTarget(event) {
+      const { target } = event;
+      const media = getMediaInfo(target);
+      const link = !media.isMedia && target && typeof target.closest === 'function' ? target.closest('a') : null;
+      const linkUrl = link && typeof link.href === 'string' ? link.href : '';
+      if (!media.isMedia && !linkUrl) return;
+      if (!document.body) return;
+      event.preventDefault();
+      event.stopPropagation();
+      const items = media.isMedia ? buildMenuItems('media', media) : buildMenuItems('link', { url: linkUrl });
+      showContextMenu(event.clientX, event.clientY, items);
+    }
+
+    // Blob and data links of the document that carry a download attribute.
+    function downloadSpecialUrl(url, filename) {
+      if (url.toLowerCase().startsWith('data:')) {
+        downloadDataUrl(url, filename);
+      } else {
+        downloadBlob(url, filename);
+      }
+    }
 
     // Returns whether the click was taken over as a download.
     function downloadLinkIfRequired(event, link, url) {
@@ -441,5 +910,42 @@
     }
   });
 
-  // >>> The notification override is installed here, in its own DOMContentLoaded listener.
+  // Every web notification of the site becomes a desktop notification, and
+  // permission always reads as granted.
+  document.addEventListener('DOMContentLoaded', () => {
+    let permission = 'granted';
+
+    function Notification(title, options) {
+      try {
+        const textOf = (value) => (value === undefined || value === null ? '' : String(value));
+        const body = textOf(options && options.body);
+        const iconText = textOf(options && options.icon);
+        const shell = window.__SHELL__;
+        if (!shell) return;
+        const params = {
+          title: String(title),
+          body,
+          icon: iconText.startsWith('/') ? window.location.origin + iconText : iconText,
+        };
+        shell.invoke('send_notification', { params }).catch(() => {});
+      } catch (error) {
+        console.error('[Selo] Failed to send notification:', error);
+      }
+    }
+    // Sites that keep the instance may call these; they do nothing.
+    Object.assign(Notification.prototype, { close() {}, addEventListener() {}, removeEventListener() {} });
+    Notification.requestPermission = async () => 'granted';
+    Object.defineProperty(Notification, 'permission', {
+      enumerable: true,
+      get: () => permission,
+      set: (value) => {
+        permission = value;
+      },
+    });
+    try {
+      window.Notification = Notification;
+    } catch {
+      // A page that locked its Notification keeps it.
+    }
+  });
 })();

@@ -7,15 +7,18 @@
 //            is the width and height to scale it to
 //     icons  a PNG scaled to each of the sizes KEY lists ("16,32,48"), as RGBA pixels
 //     brotli the file's bytes compressed with Brotli; KEY is the name the program looks it up by
+//     script a page script with other files spliced in; KEY lists NAME=PATH pairs separated by
+//            commas, and the file at PATH replaces the placeholder '@embedded:NAME' as a
+//            JavaScript string literal, so that style sheets and tables stay files of their own
 //
-// Each text entry becomes `extern const EmbeddedBytes SYMBOL;`, each rgba entry an EmbeddedImage,
-// each icons entry a span of EmbeddedImage, each brotli entry one row
-// of the table `embedded_files`, which --file-table emits even when it is empty. Bytes are written
-// as octal escapes in string literals, which compilers read much faster than brace lists of
-// numbers.
+// Each text or script entry becomes `extern const EmbeddedBytes SYMBOL;`, each rgba entry an
+// EmbeddedImage, each icons entry a span of EmbeddedImage, each brotli entry one row of the table
+// `embedded_files`, which --file-table emits even when it is empty. Bytes are written as octal
+// escapes in string literals, which compilers read much faster than brace lists of numbers.
 #include <brotli/encode.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +102,25 @@ std::string brotli(const std::string& input) {
   return output;
 }
 
+std::string js_string_literal(const std::string& text) {
+  std::string literal = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      literal += '\\';
+      literal += static_cast<char>(c);
+    } else if (c == '\n') {
+      literal += "\\n";
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      literal += escaped;
+    } else {
+      literal += static_cast<char>(c);
+    }
+  }
+  return literal + "\"";
+}
+
 std::vector<std::string> split(const std::string& text, char separator, size_t max_parts) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -110,6 +132,19 @@ std::vector<std::string> split(const std::string& text, char separator, size_t m
   }
   parts.push_back(text.substr(start));
   return parts;
+}
+
+void splice_files(std::string& script, const std::string& pairs) {
+  for (const std::string& pair : split(pairs, ',', SIZE_MAX)) {
+    const auto name_and_path = split(pair, '=', 2);
+    if (name_and_path.size() != 2) die("bad splice " + pair);
+    const std::string placeholder = "'@embedded:" + name_and_path[0] + "'";
+    const size_t at = script.find(placeholder);
+    if (at == std::string::npos || script.find(placeholder, at + 1) != std::string::npos) {
+      die("the script needs exactly one " + placeholder);
+    }
+    script.replace(at, placeholder.size(), js_string_literal(read_file(name_and_path[1])));
+  }
 }
 
 }  // namespace
@@ -133,8 +168,9 @@ int main(int argc, char** argv) {
     const std::string& kind = entry[0];
     const std::string& symbol = entry[1];
     const std::string& path = entry[2];
-    if (kind == "text") {
-      const std::string bytes = read_file(path);
+    if (kind == "text" || kind == "script") {
+      std::string bytes = read_file(path);
+      if (kind == "script" && entry.size() == 4) splice_files(bytes, entry[3]);
       out << "extern const shell::EmbeddedBytes " << symbol << ";\nconst shell::EmbeddedBytes "
           << symbol << "{\n";
       write_literal(out, bytes);

@@ -6,10 +6,11 @@
 namespace app {
 
 // The part of a host name under which one party registers its names ("jobs.example.org" and
-// "www.example.org" both give "example.org"). A short rule stands in for a public-suffix list: the
-// last two labels, or the last three under the usual second-level names of country domains
-// ("example.co.uk"). An IP address, a name without a dot or an empty host is its own domain. The
-// host is compared without case and without a trailing dot.
+// "www.example.org" both give "example.org"): a public suffix of the compiled-in public suffix list
+// (the same table the page scripts route links by) plus one label. An IP address, a name without a
+// dot, a public suffix itself or an empty host is its own domain. The host is compared without case
+// and without a trailing dot; international names are expected in their ASCII form, as URL parsers
+// give them.
 std::string registrable_domain(std::string_view host);
 
 // True for an https page, in the main window, whose host has the registrable domain of the

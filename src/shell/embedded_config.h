@@ -23,5 +23,7 @@ extern const shell::EmbeddedBytes custom_js;
 extern const shell::EmbeddedBytes bridge_page_js;
 extern const shell::EmbeddedBytes bridge_relay_js;
 extern const shell::EmbeddedBytes services_page_js;
+// The public suffix list as "TLD:RULE,RULE,..." lines (tools/suffix_table.cpp).
+extern const shell::EmbeddedBytes public_suffixes;
 
 }  // namespace embedded

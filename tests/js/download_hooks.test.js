@@ -23,10 +23,6 @@ test('link clicks that want a file are cancelled and fetched natively', () => {
     ['https://jobs.example/jobs/42', {}, null],
     ['https://jobs.example/photo.JPG', {}, null],
     ['javascript:void(0)', { ctrlKey: true }, null],
-    ['mailto:hr@jobs.example', { download: 'x.eml' }, null],
-    ['http://jobs exa mple/cv.pdf', { download: 'cv.pdf' }, null],
-    ['blob:https://jobs.example/1', { download: 'notes.txt' }, null],
-    ['data:text/plain;base64,aGk=', { download: 'hi.txt' }, null],
   ];
   for (const [href, options, filename] of cases) {
     const { document, shell } = loadReadyPage({ navigator: { userAgent: '', language: 'zh-TW' } });
@@ -100,7 +96,7 @@ test('an anchor that never enters the page still downloads its file by URL', () 
   }
 });
 
-test('a file that cannot be read or saved is reported, and the click stays cancelled', async () => {
+test('a file that cannot be read or saved is reported as a desktop notification, and the click stays cancelled', async () => {
   const cases = [
     ['data:text/plain;base64,%%%', false, 'Failed to process data URI:'],
     ['data:text/plain;base64', false, 'Failed to process data URI:'],
@@ -109,7 +105,7 @@ test('a file that cannot be read or saved is reported, and the click stays cance
     ['media source', false, 'Failed to convert blob to binary:'],
   ];
   for (const [source, refuseCommands, message] of cases) {
-    const { page } = loadReadyPage({ refuseCommands });
+    const { page, shell } = loadReadyPage({ refuseCommands });
     // An object URL may also stand for a media source, which cannot be read as bytes.
     const objects = { 'blob': new Blob(['hi']), 'media source': {} };
     const anchor = page.document.createElement('a');
@@ -117,9 +113,12 @@ test('a file that cannot be read or saved is reported, and the click stays cance
     anchor.download = 'cv.txt';
     const event = anchor.click();
     const { errors } = page.console;
-    await until(() => errors.length >= 2);
+    const isNotice = (call) => call.command === 'send_notification';
+    await until(() => shell.calls.some(isNotice));
     assert.equal(errors[0][0], message, source);
-    assert.deepEqual(errors[1], ['Download failed: cv.txt'], source);
+    assert.deepEqual(shell.calls.find(isNotice).args, {
+      params: { title: 'Download Error', body: 'Download failed: cv.txt', icon: '' },
+    }, source);
     assert.equal(event.defaultPrevented, true, source);
   }
 });

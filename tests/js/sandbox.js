@@ -75,14 +75,76 @@ class FakeAnchor {
   }
 }
 
+// Just enough of an element for the context menu and the style sheets.
+class FakeElement {
+  constructor(tagName, fields = {}) {
+    this.tagName = tagName.toUpperCase();
+    this.style = {};
+    this.children = [];
+    this.parent = null;
+    this.listeners = {};
+    this.width = 150;
+    this.height = 100;
+    Object.assign(this, fields);
+  }
+
+  appendChild(child) {
+    child.parent = this;
+    this.children.push(child);
+    return child;
+  }
+
+  remove() {
+    if (this.parent) this.parent.children.splice(this.parent.children.indexOf(this), 1);
+    this.parent = null;
+  }
+
+  addEventListener(type, listener) {
+    (this.listeners[type] ||= []).push(listener);
+  }
+
+  dispatch(type, event = fakeEvent()) {
+    for (const listener of this.listeners[type] || []) listener(event);
+    return event;
+  }
+
+  closest(selector) {
+    for (let element = this; element; element = element.parent) {
+      if (selector === 'a' && element.tagName === 'A') return element;
+      if (selector === '[style*="background-image"]' && (element.styleAttribute || '').includes('background-image')) {
+        return element;
+      }
+    }
+    return null;
+  }
+
+  find(id) {
+    if (this.id === id) return this;
+    for (const child of this.children) {
+      const found = child.find(id);
+      if (found) return found;
+    }
+    return null;
+  }
+
+  getBoundingClientRect() {
+    const left = parseFloat(this.style.left);
+    const top = parseFloat(this.style.top);
+    return { left, top, width: this.width, height: this.height, right: left + this.width, bottom: top + this.height };
+  }
+}
+
 function fakeDocument() {
   const listeners = [];
   return {
-    documentElement: { style: {} },
+    documentElement: new FakeElement('html'),
+    head: new FakeElement('head'),
     body: null,
-    addEventListener: (type, listener) => listeners.push({ type, listener }),
-    getElementById: () => null,
-    createElement: (tagName) => (tagName === 'a' ? new FakeAnchor() : { tagName }),
+    addEventListener: (type, listener, capture) => listeners.push({ type, listener, capture: Boolean(capture) }),
+    getElementById(id) {
+      return this.body ? this.body.find(id) : null;
+    },
+    createElement: (tagName) => (tagName === 'a' ? new FakeAnchor() : new FakeElement(tagName)),
     fire(type, event = fakeEvent()) {
       for (const entry of listeners) {
         if (entry.type === type && !event.stopped) entry.listener(event);
@@ -95,8 +157,14 @@ function fakeDocument() {
 // Records bridge calls as they cross the bridge, as JSON, and can be told to refuse them.
 function fakeShell({ refuse = false } = {}) {
   const calls = [];
+  const opened = [];
   return {
     calls,
+    opened,
+    openExternal(url) {
+      opened.push(url);
+      return refuse ? Promise.reject(new Error('refused')) : Promise.resolve(null);
+    },
     invoke(command, args) {
       calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
       return refuse ? Promise.reject(new Error('refused')) : Promise.resolve(null);
@@ -111,7 +179,16 @@ function fakeShell({ refuse = false } = {}) {
 
 function recordingConsole() {
   const errors = [];
-  return { errors, error: (...parts) => errors.push(parts.map(String)), log() {} };
+  const logs = [];
+  const warnings = [];
+  return {
+    errors,
+    logs,
+    warnings,
+    error: (...parts) => errors.push(parts.map(String)),
+    warn: (...parts) => warnings.push(parts.map(String)),
+    log: (...parts) => logs.push(parts.map(String)),
+  };
 }
 
 // A reader over Node's Blob, which the page's FileReader stands for.
@@ -124,7 +201,28 @@ class FakeFileReader {
   }
 }
 
-function loadPageScript(fileName, globals) {
+// A few lines of the table the build makes from the public suffix list, in its format.
+const TEST_SUFFIX_TABLE = [
+  'au:com,edu,gov,net,org',
+  'ck:!www,*',
+  'io:github',
+  'jp:!city.kawasaki,*.kawasaki,co',
+  'uk:co,gov,org',
+  'xn--p1ai:xn--h1aegh',
+].join('\n');
+
+// Splices in the files that the build splices into the scripts.
+function withEmbeddedFiles(source, embedded) {
+  const files = {
+    content_sheet: fs.readFileSync(path.join(PAGE_SCRIPTS, 'site_style_content.css'), 'utf8'),
+    title_bar_sheet: fs.readFileSync(path.join(PAGE_SCRIPTS, 'site_style_title_bar.css'), 'utf8'),
+    public_suffixes: TEST_SUFFIX_TABLE,
+    ...embedded,
+  };
+  return source.replace(/'@embedded:(\w+)'/g, (placeholder, name) => JSON.stringify(files[name]));
+}
+
+function loadPageScript(fileName, { embedded = {}, ...globals } = {}) {
   const context = vm.createContext({
     URL: pageUrlClass(),
     Date: FixedDate,
@@ -134,18 +232,20 @@ function loadPageScript(fileName, globals) {
     navigator: { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)', language: 'en-US' },
     localStorage: memoryStorage(),
     document: fakeDocument(),
+    location: new URL('https://jobs.example/jobs?page=2#top'),
     ...globals,
   });
   vm.runInContext('globalThis.window = globalThis;', context);
-  const source = fs.readFileSync(path.join(PAGE_SCRIPTS, fileName), 'utf8');
+  const source = withEmbeddedFiles(fs.readFileSync(path.join(PAGE_SCRIPTS, fileName), 'utf8'), embedded);
   vm.runInContext(source, context, { filename: fileName });
   return context;
 }
 
 // Loads page_events.js into a page with the given globals and runs its
 // DOMContentLoaded set-up, after beforeReady has played the site's own scripts.
-function loadReadyPage({ refuseCommands = false, beforeReady = () => {}, ...globals } = {}) {
-  const document = fakeDocument();
+function loadReadyPage({
+  refuseCommands = false, beforeReady = () => {}, document = fakeDocument(), ...globals
+} = {}) {
   const shell = fakeShell({ refuse: refuseCommands });
   const page = loadPageScript('page_events.js', {
     document,
@@ -171,6 +271,7 @@ async function until(condition) {
 module.exports = {
   FIXED_STAMP,
   FakeAnchor,
+  FakeElement,
   fakeEvent,
   fakeDocument,
   loadPageScript,
