@@ -4,12 +4,14 @@
 
 #include "app/config/selo_config.h"
 #include "app/invoke/dispatcher.h"
+#include "app/invoke/web_download.h"
 #include "app/permissions.h"
 #include "lib/lifecycle.h"
 #include "lib/setup_app.h"
 #include "shell/app_builder.h"
 #include "shell/embedded_config.h"
 #include "util/fatal.h"
+#include "util/open_file_limit.h"
 #include "util/stack_thread.h"
 
 namespace lib {
@@ -28,6 +30,7 @@ shell::Context generate_context(const app::ShellConfig& shell) {
 }  // namespace
 
 void run_app() {
+  util::raise_open_file_limit();
   auto config = app::load_embedded_config();
   // Named references rather than a structured binding: lambdas below capture them.
   app::SeloConfig& selo = config.selo;
@@ -52,6 +55,7 @@ void run_app() {
   builder.page_call_handler([start_url = first.url](shell::App& app, shell::PageCall& call) {
     return app::dispatch_page_call(app, call, start_url);
   });
+  builder.web_download_handler(app::save_web_download);
   builder.setup([captures = SetupCaptures{shell, selo, first.activation_shortcut, multi_window,
                                           tray, tray && first.start_to_tray}](shell::App& app) {
     return setup_app(app, captures);

@@ -7,6 +7,7 @@
 #include "shell/context.h"
 #include "shell/events.h"
 #include "shell/page_call.h"
+#include "shell/web_download.h"
 #include "shell/window_state.h"
 
 namespace shell {
@@ -19,6 +20,8 @@ struct AppRegistrations {
   PageCallHandler page_calls;
   SetupHandler setup;
   WindowEventHandler window_events;
+  // Empty: the web views' own downloads are cancelled.
+  WebDownloadHandler web_downloads;
 };
 
 class RunningApp {
@@ -52,6 +55,10 @@ class AppBuilder {
   }
   AppBuilder& window_event_handler(WindowEventHandler handler) {
     registrations_.window_events = std::move(handler);
+    return *this;
+  }
+  AppBuilder& web_download_handler(WebDownloadHandler handler) {
+    registrations_.web_downloads = std::move(handler);
     return *this;
   }
 

@@ -3,10 +3,12 @@
 // chunks as they arrive. Only http and https; redirects are followed.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "util/result.h"
 
@@ -49,13 +51,39 @@ class HttpClient {
   virtual std::optional<HttpFailure> get(const std::string& url, HttpReceiver& receiver) = 0;
 };
 
+// A cookie as the web view stores it.
+struct HttpCookie {
+  // A leading "." (with include_subdomains) for a domain cookie, the bare host for a host one.
+  std::string domain;
+  bool include_subdomains = false;
+  std::string path = "/";
+  bool secure = false;
+  bool http_only = false;
+  // Seconds since the epoch; 0 for a cookie of the session.
+  std::int64_t expires = 0;
+  std::string name;
+  std::string value;
+};
+
+// What a request made for a page carries, so that the server sees the visitor of the web view.
+struct HttpSession {
+  // Empty: the client's own.
+  std::string user_agent;
+  std::optional<std::string> proxy_url;
+  bool verify_tls = true;
+  // Sent only where their domain, path and secure flag allow, redirects included.
+  std::vector<HttpCookie> cookies;
+};
+
 struct HttpClientOptions {
   // A transfer that moves no byte for this long fails, so that a stalled server cannot hold a
   // download forever; a slow one that keeps moving is left alone.
   std::chrono::seconds stall_timeout{60};
+  HttpSession session;
 };
 
-// A new client with nothing shared with other clients: no connections, cookies or settings.
+// A new client with nothing shared with other clients: no connections, and only the cookies and
+// settings of its options.
 util::Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& options = {});
 
 }  // namespace shell

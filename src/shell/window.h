@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/geometry.h"
+#include "shell/http_client.h"
 #include "util/result.h"
 
 namespace shell {
@@ -66,6 +67,10 @@ class Window {
   virtual util::Status evaluate_script(std::string script) = 0;
   // Removes every kind of stored site data of the web view's session.
   virtual void clear_browsing_data(std::function<void(util::Status)> done) = 0;
+  // What the web view would send with a request for `url`: its cookies for that address, its user
+  // agent, proxy and certificate policy. `done` is called once, on the main thread. Any thread.
+  virtual void http_session(const std::string& url,
+                            std::function<void(util::Result<HttpSession>)> done) = 0;
 };
 
 }  // namespace shell

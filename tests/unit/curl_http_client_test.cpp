@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -150,7 +151,7 @@ TEST_F(CurlClient, AStalledBodyFailsOnceNothingMovesForTheStallTimeout) {
     c.send(http_head(200, 100000) + "x");
     gate->wait();
   });
-  const auto failure = get(server.url("/stall"), {.stall_timeout = 1s});
+  const auto failure = get(server.url("/stall"), {.stall_timeout = 1s, .session = {}});
   gate->open();
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->kind, HttpFailureKind::BrokenBody);
@@ -175,6 +176,74 @@ TEST_F(CurlClient, TheReceiverCanStopTheTransferWithItsOwnText) {
   EXPECT_EQ(failure->kind, HttpFailureKind::Stopped);
   EXPECT_EQ(failure->text, "chunk refused");
   EXPECT_EQ(recorder.chunks, 1);
+}
+
+// The headers of that name in the requests that reached a path, in order ("-" for none).
+class SeenHeaders {
+ public:
+  testsupport::LocalHttpServer::Handler record(std::string header,
+                                               testsupport::LocalHttpServer::Handler then) {
+    return [this, header = std::move(header), then = std::move(then)](HttpConnection& c) {
+      {
+        std::lock_guard lock(mutex_);
+        seen_.push_back(c.path() + " " + c.header(header).value_or("-"));
+      }
+      then(c);
+    };
+  }
+  std::vector<std::string> seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> seen_;
+};
+
+shell::HttpCookie cookie(std::string domain, std::string name, std::string value) {
+  shell::HttpCookie made;
+  made.domain = std::move(domain);
+  made.name = std::move(name);
+  made.value = std::move(value);
+  return made;
+}
+
+TEST_F(CurlClient, TheSessionsCookiesGoOnlyWhereTheirDomainAndPathAllow) {
+  SeenHeaders cookies;
+  const std::string other_host = "http://localhost:" + server.url("").substr(17);
+  server.on("/file", cookies.record("Cookie", respond(200, "content")));
+  server.on("/away", cookies.record(
+                         "Cookie", respond(302, "", "Location: " + other_host + "/elsewhere\r\n")));
+  server.on("/elsewhere", cookies.record("Cookie", respond(200, "content")));
+
+  shell::HttpClientOptions options;
+  options.session.cookies.push_back(cookie("127.0.0.1", "sid", "abc"));
+  options.session.cookies.back().http_only = true;
+  options.session.cookies.push_back(cookie("127.0.0.1", "scoped", "1"));
+  options.session.cookies.back().path = "/private";
+  options.session.cookies.push_back(cookie(".other.example", "other", "1"));
+  options.session.cookies.back().include_subdomains = true;
+  options.session.cookies.push_back(cookie("127.0.0.1", "bad", "1\tlocalhost"));
+  EXPECT_FALSE(get(server.url("/file"), options));
+  recorder = Recorder();
+  EXPECT_FALSE(get(server.url("/away"), options));
+  EXPECT_EQ(cookies.seen(),
+            (std::vector<std::string>{"/file sid=abc", "/away sid=abc", "/elsewhere -"}));
+}
+
+TEST_F(CurlClient, TheSessionsUserAgentAndProxyAreUsed) {
+  SeenHeaders agents;
+  // The local server stands in for the proxy: it is asked for the whole address.
+  server.on("http://files.example.invalid/report.pdf",
+            agents.record("User-Agent", respond(200, "through the proxy")));
+  shell::HttpClientOptions options;
+  options.session.user_agent = "Harlune-Test/1.0";
+  options.session.proxy_url = server.url("");
+  EXPECT_FALSE(get("http://files.example.invalid/report.pdf", options));
+  EXPECT_EQ(recorder.body, "through the proxy");
+  EXPECT_EQ(agents.seen(),
+            (std::vector<std::string>{"http://files.example.invalid/report.pdf Harlune-Test/1.0"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "scratch_dir.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -58,6 +59,9 @@ class Target : public testing::Test {
  protected:
   util::Result<DownloadTarget> create(const std::string& filename) {
     return DownloadTarget::create(app::OutputPath{dir.path(), filename});
+  }
+  util::Result<DownloadTarget> create_for_writer(const std::string& filename) {
+    return DownloadTarget::create_for_writer(app::OutputPath{dir.path(), filename});
   }
   testsupport::ScratchDir dir;
 };
@@ -143,6 +147,96 @@ TEST_F(Target, ANameTooLongForTheFileSystemIsRefused) {
   const auto target = create(std::string(300, 'n') + ".txt");
   ASSERT_FALSE(target);
   EXPECT_EQ(target.error(), "File name too long");
+  EXPECT_TRUE(listing(dir.path()).empty());
+}
+
+// What the web view does with the path it is given: it creates the file, writes a temporary file
+// of its own beside it and moves that over the file at the end.
+void write_as_the_web_view(const fs::path& path, const std::string& text) {
+  std::ofstream(path) << "";
+  std::ofstream(path.string() + ".wkdownload") << text;
+  fs::rename(path.string() + ".wkdownload", path);
+}
+
+TEST_F(Target, EveryNameTheFileSystemAcceptsCanBeDownloaded) {
+  for (const std::size_t length : {250, 251, 253, 255}) {
+    const std::string name = std::string(length - 4, 'n') + ".pdf";
+    auto written = create(name);
+    ASSERT_TRUE(written) << length << ": " << written.error();
+    ASSERT_TRUE(write(*written, "written"));
+    const auto path = written->publish();
+    ASSERT_TRUE(path) << length;
+    EXPECT_EQ(path.value(), dir / name);
+    EXPECT_EQ(content(dir / name), "written");
+    fs::remove(dir / name);
+
+    auto handed = create_for_writer(name);
+    ASSERT_TRUE(handed) << length << ": " << handed.error();
+    write_as_the_web_view(handed->writer_path(), "handed over");
+    ASSERT_TRUE(handed->publish()) << length;
+    EXPECT_EQ(content(dir / name), "handed over");
+    fs::remove(dir / name);
+    EXPECT_TRUE(listing(dir.path()).empty()) << length;
+  }
+}
+
+TEST_F(Target, LongNamesThatBeginAlikeKeepTheirOwnNames) {
+  const std::string common(240, 'c');
+  auto first = create(common + "-first.bin");
+  auto second = create(common + "-other.bin");
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->publish() && second->publish());
+  EXPECT_EQ(listing(dir.path()),
+            (std::set<std::string>{common + "-first.bin", common + "-other.bin"}));
+}
+
+TEST(PartName, ShortNamesGetASuffixAndLongOnesAreCutAtACharacterWithAHash) {
+  EXPECT_EQ(app::part_name("report.pdf", 255), "report.pdf.part");
+  const std::string long_name = std::string(247, 'x') + "\xC3\xA9\xC3\xA9.pdf";  // "éé.pdf"
+  const std::string part = app::part_name(long_name, 255);
+  EXPECT_LE(part.size(), 255u);
+  EXPECT_TRUE(part.ends_with(".part"));
+  EXPECT_TRUE(util::is_valid_utf8(part)) << part;
+  EXPECT_NE(part, app::part_name(std::string(247, 'x') + "\xC3\xA9\xC3\xA9.png", 255));
+}
+
+TEST_F(Target, AnotherWriterWorksInAPrivateFolderAndOnlyTheFinishedFileAppears) {
+  std::ofstream(dir / "report.pdf") << "kept";
+  auto target = create_for_writer("report.pdf");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->writer_path(), dir / "report-1.pdf.part" / "file");
+  EXPECT_FALSE(fs::exists(target->writer_path()));
+  EXPECT_EQ(fs::status(dir / "report-1.pdf.part").permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  write_as_the_web_view(target->writer_path(), "new");
+  const auto path = target->publish();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path.value(), dir / "report-1.pdf");
+  EXPECT_EQ(content(dir / "report.pdf"), "kept");
+  EXPECT_EQ(content(dir / "report-1.pdf"), "new");
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"report.pdf", "report-1.pdf"}));
+}
+
+TEST_F(Target, AWriterWhoseNameIsTakenMeanwhileMovesOnAndLeavesNoFolder) {
+  auto target = create_for_writer("report.pdf");
+  ASSERT_TRUE(target);
+  write_as_the_web_view(target->writer_path(), "new");
+  std::ofstream(dir / "report.pdf") << "saved by someone else";
+  const auto path = target->publish();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path.value(), dir / "report-1.pdf");
+  EXPECT_EQ(content(dir / "report.pdf"), "saved by someone else");
+  EXPECT_EQ(content(dir / "report-1.pdf"), "new");
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"report.pdf", "report-1.pdf"}));
+}
+
+TEST_F(Target, AWriterTargetDroppedBeforePublishingLeavesNothing) {
+  {
+    auto target = create_for_writer("report.pdf");
+    ASSERT_TRUE(target);
+    std::ofstream(target->writer_path()) << "half";
+    std::ofstream(target->writer_path().string() + ".wkdownload") << "half";
+  }
   EXPECT_TRUE(listing(dir.path()).empty());
 }
 

@@ -73,6 +73,24 @@ class Download : public testing::Test {
   std::shared_ptr<fakes::FakeWindow> window = app.add_window("selo");
 };
 
+TEST_F(Download, TheMainWindowsSessionGoesWithTheRequest) {
+  window->session.user_agent = "Harlune-Test/1.0";
+  shell::HttpCookie signed_in;
+  signed_in.domain = "127.0.0.1";
+  signed_in.name = "sid";
+  signed_in.value = "signed-in";
+  signed_in.http_only = true;
+  window->session.cookies.push_back(signed_in);
+  server.on("/private", [](HttpConnection& c) {
+    const bool known =
+        c.header("Cookie") == "sid=signed-in" && c.header("User-Agent") == "Harlune-Test/1.0";
+    respond(200, known ? "the file" : "<html>sign in</html>")(c);
+  });
+  ASSERT_TRUE(fetch("local:/private", "cv.pdf"));
+  EXPECT_EQ(content(dir / "cv.pdf"), "the file");
+  EXPECT_EQ(window->session_urls, (std::vector<std::string>{server.url("/private")}));
+}
+
 TEST_F(Download, SavesTheBodyBetweenTheStartAndSuccessToasts) {
   ASSERT_TRUE(fetch("local:/file", "report.pdf"));
   EXPECT_EQ(content(dir / "report.pdf"), "content");

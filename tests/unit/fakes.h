@@ -1,8 +1,11 @@
 #pragma once
 // In-memory stand-ins for the window shell, for tests of the program's portable parts.
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,11 +62,25 @@ class FakeWindow : public shell::Window {
   util::Status paste_as_plain_text() override { return set(pasted_as_plain_text, true); }
   util::Status evaluate_script(std::string script) override {
     if (failing) return util::error("window is gone");
+    std::lock_guard lock(scripts_mutex_);
     scripts.push_back(std::move(script));
+    scripts_changed_.notify_all();
     return {};
+  }
+  // For scripts evaluated from other threads: true once `count` have arrived (within 30 s).
+  bool wait_for_scripts(std::size_t count) {
+    std::unique_lock lock(scripts_mutex_);
+    return scripts_changed_.wait_for(lock, std::chrono::seconds(30),
+                                     [&] { return scripts.size() >= count; });
   }
   void clear_browsing_data(std::function<void(util::Status)> done) override {
     done(clear_error.empty() ? util::Status{} : util::Status{util::error(clear_error)});
+  }
+  void http_session(const std::string& url,
+                    std::function<void(util::Result<shell::HttpSession>)> done) override {
+    session_urls.push_back(url);
+    if (failing) return done(util::error("window is gone"));
+    done(session);
   }
 
   // State, open for tests to set and inspect.
@@ -77,6 +94,8 @@ class FakeWindow : public shell::Window {
   shell::PhysicalPosition position{0, 0};
   std::vector<std::string> scripts;
   std::string clear_error;
+  shell::HttpSession session;
+  std::vector<std::string> session_urls;
   // Makes every operation fail, as for a destroyed window.
   bool failing = false;
 
@@ -93,6 +112,8 @@ class FakeWindow : public shell::Window {
     return value;
   }
   std::string label_;
+  std::mutex scripts_mutex_;
+  std::condition_variable scripts_changed_;
 };
 
 class FakeApp : public shell::App {
@@ -184,7 +205,7 @@ class FakeApp : public shell::App {
   std::string download_dir_error;
 
  private:
-  shell::Runtime runtime_{2};
+  shell::Runtime runtime_;
 };
 
 }  // namespace fakes

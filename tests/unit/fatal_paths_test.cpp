@@ -46,11 +46,31 @@ TEST(FatalPaths, window_building_refuses_what_it_cannot_build) {
   EXPECT_EXIT(app::build_start_window(app, app::SeloConfig{}, shell, "selo"),
               ::testing::KilledBySignal(SIGABRT),
               "^At least one window configuration is required\n$");
-  app.config = base / "missing" / "parent";
+  // A parent that is a file, not a folder, is a real failure.
+  std::ofstream(base / "file") << "x";
+  app.config = base / "file" / "config";
   EXPECT_EXIT(app::build_start_window(app, config_with_url_type("web"), shell, "selo"),
               ::testing::KilledBySignal(SIGABRT),
-              "^Can't create dir " + (base / "missing" / "parent" / "Product").string() + "\n$");
+              "^Can't create dir " + (base / "file" / "config" / "Product").string() + "\n$");
   std::filesystem::remove_all(base);
+}
+
+TEST(FatalPaths, a_new_accounts_missing_folders_are_created_private_and_existing_ones_kept) {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::temp_directory_path() / "selo-new-home";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  fs::permissions(home, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  const fs::perms home_before = fs::status(home).permissions();
+
+  const auto dir = util::ensure_data_dir(home / ".config", "Product");
+  EXPECT_EQ(dir, home / ".config" / "Product");
+  for (const fs::path& created : {home / ".config", dir}) {
+    EXPECT_TRUE(fs::is_directory(created));
+    EXPECT_EQ(fs::status(created).permissions() & fs::perms::all, fs::perms::owner_all) << created;
+  }
+  EXPECT_EQ(fs::status(home).permissions(), home_before);
+  fs::remove_all(home);
 }
 
 TEST(FatalPaths, the_data_directory_is_created_once_and_an_existing_one_left_alone) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <future>
 #include <stdexcept>
 
 namespace testsupport {
@@ -31,8 +33,13 @@ int listen_on_loopback(int& port) {
   return fd;
 }
 
-// The path of "GET /path HTTP/1.1", after reading the whole request head.
-std::optional<std::string> read_request_path(int fd) {
+struct Request {
+  std::string path;
+  std::string head;
+};
+
+// The path of "GET /path HTTP/1.1" and the whole request head.
+std::optional<Request> read_request(int fd) {
   std::string request;
   char buffer[4096];
   while (request.find("\r\n\r\n") == std::string::npos) {
@@ -43,7 +50,8 @@ std::optional<std::string> read_request_path(int fd) {
   const auto start = request.find(' ');
   const auto end = request.find(' ', start + 1);
   if (start == std::string::npos || end == std::string::npos) return std::nullopt;
-  return request.substr(start + 1, end - start - 1);
+  return Request{request.substr(start + 1, end - start - 1),
+                 request.substr(0, request.find("\r\n\r\n") + 2)};
 }
 
 std::string_view reason(int status) {
@@ -74,6 +82,23 @@ void Gate::open() {
 void Gate::wait() {
   std::unique_lock lock(mutex_);
   opened_.wait(lock, [this] { return open_; });
+}
+
+std::optional<std::string> HttpConnection::header(std::string_view name) const {
+  std::size_t line = head_.find("\r\n");
+  while (line != std::string::npos && line + 2 < head_.size()) {
+    const std::size_t start = line + 2;
+    const std::size_t end = head_.find("\r\n", start);
+    const std::string_view text = std::string_view(head_).substr(start, end - start);
+    const std::size_t colon = text.find(':');
+    if (colon == name.size() && strncasecmp(text.data(), name.data(), name.size()) == 0) {
+      std::string_view value = text.substr(colon + 1);
+      while (value.starts_with(' ')) value.remove_prefix(1);
+      return std::string(value);
+    }
+    line = end;
+  }
+  return std::nullopt;
 }
 
 bool HttpConnection::send(std::string_view bytes) {
@@ -110,7 +135,14 @@ LocalHttpServer::LocalHttpServer() {
   // A client that goes away mid-body must not end the test process; sendfile has no MSG_NOSIGNAL.
   std::signal(SIGPIPE, SIG_IGN);
   listener_ = listen_on_loopback(port_);
-  acceptor_ = std::thread([this] { accept_connections(); });
+  // Returns once the acceptor runs: a thread still starting holds allocator locks, and a test that
+  // forks at that moment would leave its child waiting on them forever.
+  std::promise<void> started;
+  acceptor_ = std::thread([this, &started] {
+    started.set_value();
+    accept_connections();
+  });
+  started.get_future().wait();
 }
 
 LocalHttpServer::~LocalHttpServer() {
@@ -154,14 +186,14 @@ void LocalHttpServer::accept_connections() {
 }
 
 void LocalHttpServer::serve(int fd) {
-  if (const auto path = read_request_path(fd)) {
+  if (const auto request = read_request(fd)) {
     Handler handler;
     {
       std::lock_guard lock(mutex_);
-      const auto found = handlers_.find(*path);
+      const auto found = handlers_.find(request->path);
       if (found != handlers_.end()) handler = found->second;
     }
-    HttpConnection connection(fd, *path);
+    HttpConnection connection(fd, request->path, request->head);
     if (handler) {
       handler(connection);
     } else {

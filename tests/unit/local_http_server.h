@@ -31,9 +31,12 @@ class Gate {
 
 class HttpConnection {
  public:
-  HttpConnection(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  HttpConnection(int fd, std::string path, std::string head)
+      : fd_(fd), path_(std::move(path)), head_(std::move(head)) {}
 
   const std::string& path() const { return path_; }
+  // The request's header of that name (case does not matter), without leading spaces.
+  std::optional<std::string> header(std::string_view name) const;
   // False once the client has gone.
   bool send(std::string_view bytes);
   bool send_file(const std::filesystem::path& file);
@@ -41,6 +44,7 @@ class HttpConnection {
  private:
   int fd_;
   std::string path_;
+  std::string head_;
 };
 
 class LocalHttpServer {

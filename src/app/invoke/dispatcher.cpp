@@ -1,12 +1,14 @@
 #include "app/invoke/dispatcher.h"
 
 #include <array>
+#include <cctype>
 #include <functional>
 #include <string_view>
 
 #include "app/invoke/commands.h"
 #include "app/site_pages.h"
 #include "shell/access_list.h"
+#include "shell/url.h"
 
 namespace app {
 
@@ -74,9 +76,29 @@ void run_clear_cache_and_restart(shell::App& app, shell::PageCall& call) {
   clear_cache_and_restart(app, [responder](util::Status status) { settle(*responder, status); });
 }
 
-// Where a command's body runs: on the thread the call arrived on (it answers without waiting), or
-// as a runtime task (it waits for the network, the disk or the main thread).
-enum class Runs { OnArrival, AsTask };
+// Where a command's body runs: on the thread the call arrived on (it answers without waiting), as a
+// runtime task (it waits for the disk or the main thread), or in the runtime's transfer lane.
+enum class Runs {
+  OnArrival,
+  AsTask,
+  // In the runtime's transfer lane, grouped by the server fetched from, so that downloads hanging
+  // on one server hold neither the other commands nor downloads from other servers.
+  AsTransfer,
+};
+
+// The host the download's URL names, in lower case; empty when there is none to read.
+std::string download_server(const shell::PageCall& call) {
+  if (!call.args.is_object()) return {};
+  const auto params = call.args.find("params");
+  if (params == call.args.end() || !params->is_object()) return {};
+  const auto url = params->find("url");
+  if (url == params->end() || !url->is_string()) return {};
+  const auto parsed = shell::parse_url(url->get<std::string>());
+  if (!parsed) return {};
+  std::string host = parsed->host;
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
 
 // The page scripts call their commands from every page of every window. Wiping the site's data is
 // for the site alone: a page of another site, a plain-http page or a popup must not.
@@ -90,7 +112,7 @@ struct Command {
 };
 
 constexpr std::array commands{
-    Command{"download_file", Runs::AsTask, Callers::AnyPage, run_download_file},
+    Command{"download_file", Runs::AsTransfer, Callers::AnyPage, run_download_file},
     Command{"download_file_by_binary", Runs::AsTask, Callers::AnyPage, run_download_file_by_binary},
     Command{"send_notification", Runs::OnArrival, Callers::AnyPage, run_send_notification},
     Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},
@@ -111,9 +133,15 @@ bool dispatch_page_call(shell::App& app, shell::PageCall& call, const std::strin
     }
     if (command.runs == Runs::OnArrival) {
       command.run(app, call);
+      return true;
+    }
+    std::string server = command.runs == Runs::AsTransfer ? download_server(call) : "";
+    auto moved = std::make_shared<shell::PageCall>(std::move(call));
+    auto task = [&app, moved, run = command.run] { run(app, *moved); };
+    if (command.runs == Runs::AsTransfer) {
+      app.runtime().spawn_transfer(std::move(server), std::move(task));
     } else {
-      auto moved = std::make_shared<shell::PageCall>(std::move(call));
-      app.runtime().spawn([&app, moved, run = command.run] { run(app, *moved); });
+      app.runtime().spawn(std::move(task));
     }
     return true;
   }

@@ -1,16 +1,18 @@
 // The two download commands: a file fetched by URL and streamed to disk as it arrives, and a file
 // whose bytes the page already holds. Both report to the user with toasts in the main window.
+#include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "app/invoke/commands.h"
+#include "app/invoke/download_steps.h"
 #include "app/invoke/download_target.h"
 #include "shell/http_client.h"
 #include "shell/url.h"
 #include "util/download_message.h"
 #include "util/main_window_label.h"
-#include "util/toast.h"
 
 namespace app {
 
@@ -18,17 +20,14 @@ namespace {
 
 using util::DownloadMessageKind;
 
-void toast(shell::App& app, DownloadMessageKind kind, const std::optional<std::string>& language) {
-  util::show_toast(app, util::get_download_message_with_lang(kind, language));
-}
-
 // Runs the download between the start toast and the success or failure toast.
 template <class Work>
 util::Status with_toasts(shell::App& app, const std::optional<std::string>& language, Work work) {
   if (!app.window(util::main_window_label)) return util::error("Window not found");
-  toast(app, DownloadMessageKind::Start, language);
+  download_toast(app, DownloadMessageKind::Start, language);
   util::Status status = work();
-  toast(app, status ? DownloadMessageKind::Success : DownloadMessageKind::Failure, language);
+  download_toast(app, status ? DownloadMessageKind::Success : DownloadMessageKind::Failure,
+                 language);
   return status;
 }
 
@@ -74,21 +73,34 @@ std::string failure_text(const shell::HttpFailure& failure) {
   return failure.text;
 }
 
-// Where a file of that name goes in the user's Downloads folder.
-util::Result<OutputPath> downloads_path(shell::App& app, const std::string& filename) {
-  auto folder = app.download_dir();
-  if (!folder) return util::error("Failed to get download dir: " + folder.error());
-  return output_path(*folder, filename);
+// What the main window's web view would send with a request for the URL (its cookies for it, user
+// agent, proxy and certificate policy), so that a file behind the site's sign-in comes back as the
+// file and not as the sign-in page.
+util::Result<shell::HttpSession> page_session(shell::App& app, const std::string& url) {
+  auto window = app.window(util::main_window_label);
+  if (!window) return util::error("Window not found");
+  auto answer = std::make_shared<std::promise<util::Result<shell::HttpSession>>>();
+  auto session = answer->get_future();
+  window->http_session(
+      url, [answer](util::Result<shell::HttpSession> read) { answer->set_value(std::move(read)); });
+  try {
+    return session.get();
+  } catch (const std::future_error&) {
+    return util::error("the web view did not give its session");
+  }
 }
 
 util::Status fetch(shell::App& app, const DownloadFileParams& params) {
   auto path = downloads_path(app, params.filename);
   if (!path) return util::error(path.error());
-  // A client of its own per download: no connection, cookie or setting is shared.
-  auto client = shell::make_http_client();
-  if (!client) return util::error("Failed to build client: " + client.error());
   const auto url = shell::parse_url(params.url);
   if (!url) return util::error("Invalid URL: not an absolute URL");
+  auto session = page_session(app, url->text);
+  if (!session) return util::error("Failed to build client: " + session.error());
+  // A client of its own per download: no connection is shared.
+  auto client = shell::make_http_client(
+      {.stall_timeout = shell::HttpClientOptions().stall_timeout, .session = std::move(*session)});
+  if (!client) return util::error("Failed to build client: " + client.error());
 
   FileReceiver receiver(*path);
   if (auto failure = (*client)->get(url->text, receiver)) {

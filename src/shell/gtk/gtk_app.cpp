@@ -16,6 +16,7 @@
 #include "shell/gtk/monitors.h"
 #include "shell/gtk/url_launcher.h"
 #include "shell/gtk/user_dirs.h"
+#include "shell/gtk/web_downloads.h"
 #include "shell/gtk/webview.h"
 #include "util/fatal.h"
 
@@ -143,6 +144,7 @@ WebKitWebContext* GtkShellApp::web_context(const WindowSpec& spec) {
     slot = spec.incognito ? GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral())
                           : GObjectPtr<WebKitWebContext>::share(webkit_web_context_get_default());
     register_local_scheme(slot.get(), context_.frontend_files);
+    follow_web_downloads(slot.get(), *this, registrations_.web_downloads);
     if (spec.proxy_url) {
       OwnedPtr<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> proxy(
           webkit_network_proxy_settings_new(spec.proxy_url->c_str(), nullptr));

@@ -4,6 +4,7 @@
 
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/web_session.h"
 
 namespace shell::gtk {
 
@@ -17,7 +18,7 @@ util::Error gone() { return util::error("Window not found"); }
 
 GtkShellWindow::GtkShellWindow(GtkShellApp& app, const WindowSpec& spec,
                                GObjectPtr<WebKitWebView> view)
-    : app_(app), label_(spec.label), view_(std::move(view)) {
+    : app_(app), label_(spec.label), view_(std::move(view)), proxy_url_(spec.proxy_url) {
   window_ = GObjectPtr<GtkWidget>::adopt(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* window = gtk_window();
   gtk_window_set_title(window, spec.title.c_str());
@@ -362,6 +363,15 @@ void GtkShellWindow::clear_browsing_data(std::function<void(util::Status)> done)
           }
         },
         callback);
+  });
+}
+
+void GtkShellWindow::http_session(const std::string& url,
+                                  std::function<void(util::Result<HttpSession>)> done) {
+  auto self = shared_from_this();
+  post_to_main([self, url, done = std::move(done)]() mutable {
+    if (self->destroyed_) return done(gone());
+    read_http_session(self->view_.get(), self->proxy_url_, url, std::move(done));
   });
 }
 

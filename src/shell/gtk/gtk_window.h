@@ -64,6 +64,8 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   util::Status paste_as_plain_text() override;
   util::Status evaluate_script(std::string script) override;
   void clear_browsing_data(std::function<void(util::Status)> done) override;
+  void http_session(const std::string& url,
+                    std::function<void(util::Result<HttpSession>)> done) override;
 
   // Puts the menu bar above the page. Main thread only.
   void add_menu_bar(GtkWidget* menu_bar);
@@ -92,6 +94,8 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   // The window's child: the menu bar, when there is one, above the web view. Owned by the window.
   GtkWidget* content_ = nullptr;
   bool always_on_top_ = false;
+  // The proxy the web view's session was given, for requests made on the page's behalf.
+  std::optional<std::string> proxy_url_;
   std::atomic<bool> destroyed_ = false;
   GdkWindowState state_{};
   bool has_last_position_ = false;

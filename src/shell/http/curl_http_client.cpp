@@ -32,6 +32,45 @@ std::string scheme_of(std::string_view url) {
   return scheme;
 }
 
+bool fits_a_cookie_line(std::string_view field) {
+  return field.find_first_of("\t\r\n") == std::string_view::npos;
+}
+
+// The cookie as a line of the cookie file format libcurl reads, so that its own cookie engine
+// decides where each cookie goes (redirects to other hosts included). Nothing for a cookie whose
+// fields would break the line.
+std::optional<std::string> cookie_line(const HttpCookie& cookie) {
+  for (const std::string* field : {&cookie.domain, &cookie.path, &cookie.name, &cookie.value}) {
+    if (!fits_a_cookie_line(*field)) return std::nullopt;
+  }
+  if (cookie.domain.empty() || cookie.name.empty()) return std::nullopt;
+  std::string line = cookie.http_only ? "#HttpOnly_" : "";
+  line += cookie.domain + "\t" + (cookie.include_subdomains ? "TRUE" : "FALSE") + "\t" +
+          (cookie.path.empty() ? "/" : cookie.path) + "\t" + (cookie.secure ? "TRUE" : "FALSE") +
+          "\t" + std::to_string(cookie.expires) + "\t" + cookie.name + "\t" + cookie.value;
+  return line;
+}
+
+// What the page's session adds to a request: its user agent, proxy, certificate policy, cookies.
+void apply_session(CURL* handle, const HttpSession& session) {
+  if (!session.user_agent.empty()) {
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, session.user_agent.c_str());
+  }
+  if (session.proxy_url) curl_easy_setopt(handle, CURLOPT_PROXY, session.proxy_url->c_str());
+  if (!session.verify_tls) {
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
+  // The cookie engine on, reading no file: it keeps what the session gives and what the server
+  // sets during this one request.
+  curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+  for (const HttpCookie& cookie : session.cookies) {
+    if (const auto line = cookie_line(cookie)) {
+      curl_easy_setopt(handle, CURLOPT_COOKIELIST, line->c_str());
+    }
+  }
+}
+
 // One GET in progress: the receiver, and what happened so far.
 struct Transfer {
   Transfer(CURL* easy, HttpReceiver& to) : handle(easy), receiver(to) {}
@@ -96,6 +135,7 @@ std::optional<HttpFailure> CurlHttpClient::get(const std::string& url, HttpRecei
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  apply_session(handle, options_.session);
 
   const CURLcode code = curl_easy_perform(handle);
   // The buffer lives on this stack frame only.

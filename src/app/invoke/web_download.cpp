@@ -1,0 +1,57 @@
+#include "app/invoke/web_download.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/invoke/download_steps.h"
+#include "app/invoke/download_target.h"
+#include "util/attachment_name.h"
+
+namespace app {
+
+namespace {
+
+using util::DownloadMessageKind;
+
+// The toasts follow the environment's language: no page asked for this download in words.
+void toast(shell::App& app, DownloadMessageKind kind) { download_toast(app, kind, std::nullopt); }
+
+// Runs once the web view is done: publishes the complete file under its reserved name, or leaves
+// nothing (dropping the target removes its part folder).
+void finish(shell::App& app, std::shared_ptr<DownloadTarget> target, util::Status fetched) {
+  util::Status saved = std::move(fetched);
+  if (saved) {
+    if (auto published = target->publish(); !published) saved = util::error(published.error());
+  }
+  target.reset();
+  toast(app, saved ? DownloadMessageKind::Success : DownloadMessageKind::Failure);
+}
+
+void start(shell::App& app, const std::shared_ptr<shell::WebDownload>& download) {
+  toast(app, DownloadMessageKind::Start);
+  const std::string name = util::attachment_file_name(download->suggested_name(), download->url());
+  auto path = downloads_path(app, name);
+  auto target = path ? DownloadTarget::create_for_writer(*path)
+                     : util::Result<DownloadTarget>(util::error(path.error()));
+  if (!target) {
+    download->cancel();
+    toast(app, DownloadMessageKind::Failure);
+    return;
+  }
+  auto held = std::make_shared<DownloadTarget>(std::move(*target));
+  download->write_to(held->writer_path(), [&app, held](util::Status fetched) mutable {
+    // Called on the main thread; moving the file is left to a worker.
+    app.runtime().spawn([&app, held = std::move(held), fetched = std::move(fetched)]() mutable {
+      finish(app, std::move(held), std::move(fetched));
+    });
+  });
+}
+
+}  // namespace
+
+void save_web_download(shell::App& app, std::shared_ptr<shell::WebDownload> download) {
+  app.runtime().spawn([&app, download = std::move(download)] { start(app, download); });
+}
+
+}  // namespace app
