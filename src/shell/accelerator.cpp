@@ -98,7 +98,10 @@ std::vector<std::string_view> split_at_plus(std::string_view text) {
 }  // namespace
 
 util::Result<Accelerator> parse_accelerator(std::string_view text) {
-  const std::string quoted = "\"" + std::string(text) + "\"";
+  // Appended piece by piece: g++ 12 at -O3 reports a false overlap (-Wrestrict) for "\"" + text.
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.append(1, '"').append(text).append(1, '"');
   const auto fail = [&quoted](const std::string& why) {
     return util::error("Invalid accelerator " + quoted + ": " + why);
   };
