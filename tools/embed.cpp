@@ -158,9 +158,14 @@ int main(int argc, char** argv) {
   std::ostringstream files;
   size_t file_count = 0;
   bool with_file_table = false;
+  bool compress_text = false;
   for (int i = 3; i < argc; ++i) {
     if (std::string(argv[i]) == "--file-table") {
       with_file_table = true;
+      continue;
+    }
+    if (std::string(argv[i]) == "--compress-text") {
+      compress_text = true;
       continue;
     }
     const auto entry = split(argv[i], ':', 4);
@@ -171,6 +176,14 @@ int main(int argc, char** argv) {
     if (kind == "text" || kind == "script") {
       std::string bytes = read_file(path);
       if (kind == "script" && entry.size() == 4) splice_files(bytes, entry[3]);
+      if (compress_text) {
+        const std::string compressed = brotli(bytes);
+        out << "extern const shell::EmbeddedText " << symbol << ";\nconst shell::EmbeddedText "
+            << symbol << "{{\n";
+        write_literal(out, compressed);
+        out << ",\n" << compressed.size() << "}, " << bytes.size() << "};\n\n";
+        continue;
+      }
       out << "extern const shell::EmbeddedBytes " << symbol << ";\nconst shell::EmbeddedBytes "
           << symbol << "{\n";
       write_literal(out, bytes);

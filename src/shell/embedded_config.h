@@ -13,17 +13,17 @@ extern const std::span<const shell::EmbeddedImage> window_icons;
 extern const shell::EmbeddedImage tray_icon;
 extern const std::span<const shell::EmbeddedFile> embedded_files;
 
-// Page-side scripts, the same for every configuration.
-extern const shell::EmbeddedBytes toast_fullscreen_js;
-extern const shell::EmbeddedBytes page_events_js;
-extern const shell::EmbeddedBytes site_style_js;
-extern const shell::EmbeddedBytes theme_sync_js;
-extern const shell::EmbeddedBytes sign_in_js;
-extern const shell::EmbeddedBytes custom_js;
-extern const shell::EmbeddedBytes bridge_page_js;
-extern const shell::EmbeddedBytes bridge_relay_js;
-extern const shell::EmbeddedBytes services_page_js;
+// Page-side scripts, the same for every configuration, compressed.
+extern const shell::EmbeddedText toast_fullscreen_js;
+extern const shell::EmbeddedText page_events_js;
+extern const shell::EmbeddedText site_style_js;
+extern const shell::EmbeddedText theme_sync_js;
+extern const shell::EmbeddedText sign_in_js;
+extern const shell::EmbeddedText custom_js;
+extern const shell::EmbeddedText bridge_page_js;
+extern const shell::EmbeddedText bridge_relay_js;
+extern const shell::EmbeddedText services_page_js;
 // The public suffix list as "TLD:RULE,RULE,..." lines (tools/suffix_table.cpp).
-extern const shell::EmbeddedBytes public_suffixes;
+extern const shell::EmbeddedText public_suffixes;
 
 }  // namespace embedded

@@ -17,6 +17,14 @@ struct EmbeddedBytes {
   }
 };
 
+// Brotli-compressed text, unpacked on first use (from any thread) and kept for the process's life.
+struct EmbeddedText {
+  EmbeddedBytes brotli;
+  std::size_t original_size;
+
+  std::string_view view() const;
+};
+
 // Raw 8-bit RGBA pixels, rows top to bottom, no padding.
 struct EmbeddedImage {
   int width;
