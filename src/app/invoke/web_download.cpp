@@ -40,7 +40,10 @@ void start(shell::App& app, const std::shared_ptr<shell::WebDownload>& download)
     return;
   }
   auto held = std::make_shared<DownloadTarget>(std::move(*target));
-  download->write_to(held->writer_path(), [&app, held](util::Status fetched) mutable {
+  const auto writer_path = held->writer_path();
+  // The callback is the target's only owner, so that the failure toast comes after the part
+  // folder is gone, even when the web view answers before this task has returned.
+  download->write_to(writer_path, [&app, held = std::move(held)](util::Status fetched) mutable {
     // Called on the main thread; moving the file is left to a worker.
     app.runtime().spawn([&app, held = std::move(held), fetched = std::move(fetched)]() mutable {
       finish(app, std::move(held), std::move(fetched));
