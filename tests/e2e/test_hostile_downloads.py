@@ -57,6 +57,19 @@ def limits_of(pid):
     return int(fields[3]), int(fields[4])
 
 
+def start_in_home(session, home):
+    """Starts the program as an account whose home is `home`, with no XDG folders set."""
+    account = {key: value for key, value in session.env.items()
+               if key not in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME")}
+    account["HOME"] = home
+    shared = session.env
+    session.env = account
+    try:
+        return App(session, PROGRAM)
+    finally:
+        session.env = shared
+
+
 class HostileDownloadsTest(unittest.TestCase):
     def test_the_web_views_own_downloads_take_the_programs_path_and_never_replace_a_file(self):
         long_name = "n" * 251 + ".pdf"  # 255 bytes: the longest name the file system takes
@@ -205,16 +218,7 @@ class HostileDownloadsTest(unittest.TestCase):
             page = PageDriver(site)
             fresh = tempfile.mkdtemp(prefix="selo-e2e-fresh-")
             self.addCleanup(shutil.rmtree, fresh, True)
-            account = {key: value for key, value in session.env.items()
-                       if key not in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME")}
-            account["HOME"] = fresh
-            shared = session.env
-            session.env = account
-            try:
-                app = App(session, PROGRAM)
-            finally:
-                session.env = shared
-            with app:
+            with start_in_home(session, fresh):
                 page.wait_ready()
                 data_dir = os.path.join(fresh, ".config", PRODUCT)
                 for created in (os.path.join(fresh, ".config"), data_dir):
@@ -234,13 +238,7 @@ class HostileDownloadsTest(unittest.TestCase):
             self.addCleanup(shutil.rmtree, blocked, True)
             with open(os.path.join(blocked, ".config"), "w"):
                 pass
-            account["HOME"] = blocked
-            session.env = account
-            try:
-                app = App(session, PROGRAM)
-            finally:
-                session.env = shared
-            with app:
+            with start_in_home(session, blocked) as app:
                 self.assertNotEqual(app.process.wait(timeout=60), 0)
                 self.assertIn(f"Can't create dir {blocked}/.config/{PRODUCT}", app.stderr())
 
