@@ -5,6 +5,7 @@
 #include "app/menu/app_menu.h"
 #include "app/setup/activation_shortcut.h"
 #include "app/setup/tray.h"
+#include "app/site_permissions.h"
 #include "app/window/build_window.h"
 #include "app/window/multi_window_state.h"
 #include "util/fatal.h"
@@ -13,6 +14,10 @@ namespace lib {
 
 util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
   app.manage(std::make_shared<app::MultiWindowState>(captures.shell, captures.selo));
+  if (auto dir = app.app_data_dir(); dir && !captures.selo.windows.empty()) {
+    app.manage(std::make_shared<app::SitePermissions>(std::move(dir).value(),
+                                                      captures.selo.windows.front().url));
+  }
   auto menu = app::build_app_menu(captures.multi_window);
   if (!menu) return util::error(menu.error());
   if (auto installed = app.set_menu(std::move(menu).value(), app::handle_menu_event); !installed)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/geometry.h"
+#include "shell/site_permission.h"
 #include "shell/window.h"
 
 namespace shell {
@@ -59,6 +60,8 @@ struct WindowSpec {
   bool fullscreen = false;
   bool drag_drop = true;
   NewWindowHandler new_window_handler;
+  // Answers the pages' requests for devices and services; without one every request is refused.
+  std::shared_ptr<const PermissionPolicy> permissions;
   // Run at the start of every document of the top-level frame, in order, never in frames.
   std::vector<std::string> init_scripts;
   EngineFeatures engine_features;

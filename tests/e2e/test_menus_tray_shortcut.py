@@ -171,7 +171,8 @@ EXPECTED_MENU = [
     {"title": "File", "items": [
         ["New Window", "app.new_window", "<Primary>n"], "---",
         ["Close Window", "app.close-window", "<Primary>w"], "---",
-        ["Clear Cache & Restart", "app.clear_cache_restart", "<Primary><Shift>BackSpace"]]},
+        ["Clear Cache & Restart", "app.clear_cache_restart", "<Primary><Shift>BackSpace"],
+        ["Forget Site Permissions", "app.forget_site_permissions", ""]]},
     {"title": "Edit", "items": [
         ["Undo", "app.undo", "<Primary>z"], ["Redo", "app.redo", "<Primary><Shift>z"], "---",
         ["Cut", "app.cut", "<Primary>x"], ["Copy", "app.copy", "<Primary>c"],

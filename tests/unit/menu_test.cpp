@@ -45,7 +45,8 @@ TEST(AppMenu, HasTheSevenSubmenusWithEveryItemTextAndAccelerator) {
   EXPECT_EQ(lines_of(s[0]), (std::vector<std::string>{"<standard Selo>", "---", "<standard>"}));
   EXPECT_EQ(lines_of(s[1]), (std::vector<std::string>{
                                 "new_window|New Window|Ctrl+N", "---", "<standard>", "---",
-                                "clear_cache_restart|Clear Cache & Restart|Ctrl+Shift+Backspace"}));
+                                "clear_cache_restart|Clear Cache & Restart|Ctrl+Shift+Backspace",
+                                "forget_site_permissions|Forget Site Permissions|"}));
   EXPECT_EQ(lines_of(s[2]),
             (std::vector<std::string>{
                 "<standard>", "<standard>", "---", "<standard>", "<standard>", "<standard>",
@@ -72,7 +73,8 @@ TEST(AppMenu, WithOneWindowOnlyHasNoNewWindowItem) {
   EXPECT_EQ(
       lines_of(menu.value().submenus[1]),
       (std::vector<std::string>{"<standard>", "---",
-                                "clear_cache_restart|Clear Cache & Restart|Ctrl+Shift+Backspace"}));
+                                "clear_cache_restart|Clear Cache & Restart|Ctrl+Shift+Backspace",
+                                "forget_site_permissions|Forget Site Permissions|"}));
 }
 
 TEST(MenuActions, EveryAcceleratorOfTheTableParses) {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/invoke/commands.h"
+#include "app/site_permissions.h"
 #include "util/main_window_label.h"
 
 namespace app {
@@ -23,6 +24,7 @@ void update_theme_mode(shell::App& app, const std::string& mode) {
 void clear_cache_and_restart(shell::App& app, std::function<void(util::Status)> on_failure) {
   auto window = app.window(util::main_window_label);
   if (!window) return on_failure(util::error("Main window not found"));
+  forget_site_permissions(app);
   window->clear_browsing_data([&app, on_failure = std::move(on_failure)](util::Status cleared) {
     if (cleared) app.restart();
     const std::string text = "Failed to clear browsing data: " + cleared.error();

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/menu/menu_actions.h"
+#include "app/site_permissions.h"
 #include "app/window/build_window.h"
 #include "util/fatal.h"
 #include "util/main_window_label.h"
@@ -69,8 +70,9 @@ util::Result<shell::Menu> build_app_menu(bool multi_window) {
   if (selo) selo.value().items.front().text = "Selo";
   parts.push_back(std::move(selo));
   parts.push_back(multi_window ? submenu("File", {"new_window", separator, CloseWindow, separator,
-                                                  "clear_cache_restart"})
-                               : submenu("File", {CloseWindow, separator, "clear_cache_restart"}));
+                                                  "clear_cache_restart", "forget_site_permissions"})
+                               : submenu("File", {CloseWindow, separator, "clear_cache_restart",
+                                                  "forget_site_permissions"}));
   parts.push_back(submenu("Edit", {Undo, Redo, separator, Cut, Copy, Paste, "paste_and_match_style",
                                    SelectAll, separator, "copy_url"}));
   parts.push_back(submenu("View", {"reload", separator, "zoom_in", "zoom_out", "zoom_reset",
@@ -97,6 +99,9 @@ void carry_out(shell::App& app, const MenuAction& action) {
     case OpenHomePage:
       (void)app.open_external(std::string(project_home_page));
       return;
+    case ForgetSitePermissions:
+      forget_site_permissions(app);
+      return;
     case SaveStateAndQuit:
       if (auto saved = app.save_window_state(shell::kAllStateKinds); !saved)
         util::fatal("Unexpected error", saved.error());
@@ -119,6 +124,7 @@ void carry_out(shell::App& app, const MenuAction& action) {
       (void)window->paste_as_plain_text();
       return;
     case ClearCacheAndRestart:
+      forget_site_permissions(app);
       window->clear_browsing_data([&app](const util::Status& cleared) {
         if (cleared) app.restart();
       });

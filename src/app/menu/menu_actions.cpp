@@ -14,7 +14,7 @@ using enum MenuScope;
 constexpr std::string_view built_with_text = "Built with Selo V3.11.2";
 static_assert(built_with_text.ends_with(wrapper_version));
 
-constexpr std::array<MenuAction, 17> actions = {{
+constexpr std::array<MenuAction, 18> actions = {{
     {Both, "new_window", "New Window", "CmdOrCtrl+N", OpenNewWindow},
     {AppMenu, "selo_github_link", built_with_text, "", OpenHomePage},
     {AppMenu, "reload", "Reload", "CmdOrCtrl+R", PageScript, "window.location.reload()"},
@@ -38,6 +38,7 @@ constexpr std::array<MenuAction, 17> actions = {{
      PasteAsPlainText},
     {AppMenu, "clear_cache_restart", "Clear Cache & Restart", "CmdOrCtrl+Shift+Backspace",
      ClearCacheAndRestart},
+    {AppMenu, "forget_site_permissions", "Forget Site Permissions", "", ForgetSitePermissions},
     {AppMenu, "always_on_top", "Toggle Always on Top", "", ToggleAlwaysOnTop},
     // The tray menu.
     {Tray, "hide_app", "Hide", "", MinimizeMainWindow},

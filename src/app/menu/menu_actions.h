@@ -15,6 +15,7 @@ enum class MenuEffect {
   CopyMainWindowUrl,
   PasteAsPlainText,
   ClearCacheAndRestart,
+  ForgetSitePermissions,
   ToggleAlwaysOnTop,
   MinimizeMainWindow,
   ShowMainWindow,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/site_permissions.h"
 #include "app/window/init_scripts.h"
 #include "app/window/multi_window_state.h"
 #include "shell/url.h"
@@ -87,6 +88,7 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
     };
   }
   spec.engine_features = engine_features(c);
+  if (auto permissions = app.state<SitePermissions>()) spec.permissions = permissions->policy();
   spec.title_bar_style =
       c.hide_title_bar ? shell::TitleBarStyle::Overlay : shell::TitleBarStyle::Visible;
   if (c.dark_mode) spec.theme = shell::Theme::Dark;

@@ -3,6 +3,7 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/permission_prompt.h"
 
 namespace shell::gtk {
 
@@ -85,6 +86,9 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
   // Scripts read the clipboard only through a paste the person makes; the program's own "paste as
   // plain text" reads it natively.
   webkit_settings_set_javascript_can_access_clipboard(settings.get(), FALSE);
+  // Camera, microphone and screen for calls in the page; each use is asked for first.
+  webkit_settings_set_enable_media_stream(settings.get(), TRUE);
+  webkit_settings_set_enable_webrtc(settings.get(), TRUE);
   apply_engine_features(context, settings.get(), spec.engine_features);
   // Pages that may open application windows may also do so outside a click (sign-in popups are
   // often opened after an awaited request).
@@ -114,6 +118,7 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
   }
 
   if (!spec.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view.get()));
+  handle_permission_requests(view.get(), spec.permissions);
   if (spec.new_window_handler) {
     g_signal_connect_data(
         view.get(), "create", G_CALLBACK(on_create), new NewWindowState{spec.new_window_handler},

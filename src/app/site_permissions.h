@@ -1,0 +1,68 @@
+#pragma once
+// Which pages may use the camera, the microphone, the screen, the location and desktop
+// notifications: the wrapped site's own pages, once the person has allowed it, asked once per
+// origin and kind and remembered in a file of the application's data directory.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/app.h"
+#include "shell/site_permission.h"
+#include "util/guarded.h"
+#include "util/result.h"
+
+namespace app {
+
+inline constexpr std::string_view kSitePermissionsFileName = ".site-permissions.json";
+
+// The person's answers: origin, then kind, then whether it was allowed.
+using PermissionAnswers = std::map<std::string, std::map<shell::PermissionKind, bool>>;
+
+// Block for a request of no kind and for an origin that is not the site's: another registrable
+// domain than the start address's, or neither https nor the start address's scheme. For the
+// site's origins: Block when any kind asked for was blocked, Allow when every one was allowed,
+// else Ask.
+shell::PermissionVerdict decide_permission(const shell::PermissionRequest& request,
+                                           std::string_view start_url,
+                                           const PermissionAnswers& answers);
+
+// The file's form: {"https://host:port": {"camera": true, "microphone": false}}. Entries that do
+// not read (unknown kinds, values that are not booleans) are left out; text that is not such an
+// object gives no answers.
+PermissionAnswers parse_permission_answers(std::string_view text);
+std::string format_permission_answers(const PermissionAnswers& answers);
+
+// The answers of one data directory, read from the file when first needed and written to it as
+// one step after every change. Any thread.
+class SitePermissions : public std::enable_shared_from_this<SitePermissions> {
+ public:
+  SitePermissions(std::filesystem::path dir, std::string start_url);
+
+  shell::PermissionVerdict decide(const shell::PermissionRequest& request);
+  // Stores the answer for every kind of the request.
+  util::Status remember(const shell::PermissionRequest& request, bool allowed);
+  // Forgets every answer and removes the file.
+  util::Status forget();
+  // What windows hand their pages' requests to; it keeps this object alive.
+  std::shared_ptr<const shell::PermissionPolicy> policy();
+
+ private:
+  struct Stored {
+    bool read = false;
+    PermissionAnswers answers;
+  };
+  // The answers, read from the file the first time.
+  PermissionAnswers& answers(Stored& stored) const;
+
+  std::filesystem::path file_;
+  std::string start_url_;
+  util::Guarded<Stored> stored_;
+};
+
+// Forgets the answers of the application's site permissions, if it keeps any; a failure is
+// written to the standard error stream.
+void forget_site_permissions(shell::App& app);
+
+}  // namespace app
