@@ -1,0 +1,105 @@
+"""Pages asking for the location, camera, microphone, screen or notifications: the wrapped site's
+pages get a native prompt once per origin and kind, the answer is kept in the application's data
+directory, other sites are refused without a prompt, and a flood of requests gets one prompt."""
+import json
+import os
+import time
+import unittest
+
+from harness import bus
+from harness.app import App, program
+from harness.desktop import press_keys
+from harness.page_driver import PageDriver
+from harness.server import FixtureSite
+from harness.session import Session
+from harness.wait import wait_for
+
+BUS_NAME = "com.selo.e2e-basic"
+OBJECT_PATH = "/com/selo/e2e_basic"
+SITE = "https://127.0.0.1:18644"
+PROMPT = "127.0.0.1 wants to use your location"
+
+# Asks for the location from `count` frames of the page's own origin at once (each frame's document
+# makes a request of its own) and gives the error codes and "position"s as they come.
+ASK_FROM_FRAMES = """
+window.answers = [];
+for (let i = 0; i < %d; i++) {
+  const frame = document.createElement('iframe');
+  document.body.append(frame);
+  frame.contentWindow.navigator.geolocation.getCurrentPosition(
+    () => answers.push('position'), (e) => answers.push(e.code), {timeout: 3000});
+}
+"""
+PERMISSION_DENIED = 1
+
+
+def prompts(session):
+    found = session.run("xdotool", "search", "--onlyvisible", "--name", "wants to use")
+    return [int(w) for w in found.stdout.split()]
+
+
+def stored(session):
+    path = os.path.join(session.env["XDG_DATA_HOME"], BUS_NAME, ".site-permissions.json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
+def answers(page, count):
+    return page.wait_until(f"answers.length === {count} && answers")
+
+
+class SitePermissionsTest(unittest.TestCase):
+    def test_the_site_is_asked_once_per_kind_and_the_answer_is_kept_until_forgotten(self):
+        with Session() as session, FixtureSite() as site:
+            page = PageDriver(site)
+            with App(session, program("basic")) as app:
+                page.wait_ready()
+                # (key in the prompt, answer kept, whether the page is refused)
+                for key, kept, refused in (("alt+b", False, True), ("alt+a", True, False)):
+                    with self.subTest(key=key):
+                        page.send(ASK_FROM_FRAMES % 1)
+                        prompt = wait_for("the prompt", lambda: prompts(session))[0]
+                        self.assertEqual(app.title(prompt), PROMPT)
+                        press_keys(session, prompt, key)
+                        self.assertEqual(answers(page, 1) == [PERMISSION_DENIED], refused)
+                        self.assertEqual(stored(session), {SITE: {"location": kept}})
+                        # A new page asks again without a prompt and gets the same answer.
+                        page.reload()
+                        page.run(ASK_FROM_FRAMES % 1)
+                        self.assertEqual(answers(page, 1) == [PERMISSION_DENIED], refused)
+                        self.assertEqual(prompts(session), [])
+                        bus.call(session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.Activate",
+                                 "('forget_site_permissions', @av [], @a{sv} {})")
+                        wait_for("the answers forgotten", lambda: stored(session), lambda s: s is None)
+
+    def test_other_sites_are_refused_and_a_flood_gets_one_prompt(self):
+        with Session() as session, FixtureSite() as site:
+            page = PageDriver(site)
+            with App(session, program("basic")) as app:
+                page.wait_ready()
+                page.navigate("https://localhost:18644/basic.html")
+                page.run(ASK_FROM_FRAMES % 3)
+                self.assertEqual(answers(page, 3), [PERMISSION_DENIED] * 3)
+                self.assertEqual(prompts(session), [])
+
+                page.navigate(SITE + "/basic.html")
+                page.run(ASK_FROM_FRAMES % 300)
+                prompt = wait_for("the prompt", lambda: prompts(session))[0]
+                # Everything beyond what waits for the prompt is refused at once, and the page and
+                # the program go on answering.
+                refused = page.wait_until("answers.length >= 300 - 8 && answers")
+                self.assertEqual(set(refused), {PERMISSION_DENIED})
+                time.sleep(0.5)
+                self.assertEqual(prompts(session), [prompt])
+                press_keys(session, prompt, "alt+a")
+                settled = answers(page, 300)
+                # The prompt answers the request that opened it and the seven repeats that waited.
+                self.assertEqual(len(settled) - settled.count(PERMISSION_DENIED), 8)
+                self.assertEqual(prompts(session), [])
+                self.assertTrue(app.running())
+
+
+if __name__ == "__main__":
+    unittest.main()
