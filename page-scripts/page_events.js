@@ -911,9 +911,16 @@
   });
 
   // Every web notification of the site becomes a desktop notification, and
-  // permission always reads as granted.
+  // permission always reads as granted. A click on the desktop notification
+  // comes back as the instance's "click" event; close() takes it off the desktop.
   document.addEventListener('DOMContentLoaded', () => {
     let permission = 'granted';
+    // The instances whose clicks can still come back, by name, oldest first;
+    // a page that sends without end keeps only the latest.
+    const MAX_KEPT = 100;
+    const kept = new Map();
+    const documentName = Math.random().toString(36).slice(2);
+    let sent = 0;
 
     function Notification(title, options) {
       try {
@@ -927,13 +934,55 @@
           body,
           icon: iconText.startsWith('/') ? window.location.origin + iconText : iconText,
         };
-        shell.invoke('send_notification', { params }).catch(() => {});
+        if (!(this instanceof Notification)) {
+          shell.invoke('send_notification', { params }).catch(() => {});
+          return;
+        }
+        sent += 1;
+        const id = `${documentName}-${sent}`;
+        Object.defineProperty(this, 'id', { value: id });
+        this.onclick = null;
+        kept.set(id, this);
+        if (kept.size > MAX_KEPT) kept.delete(kept.keys().next().value);
+        shell.invoke('send_notification', { params, id }).catch(() => {});
       } catch (error) {
         console.error('[Selo] Failed to send notification:', error);
       }
     }
-    // Sites that keep the instance may call these; they do nothing.
-    Object.assign(Notification.prototype, { close() {}, addEventListener() {}, removeEventListener() {} });
+    const listenersOf = new WeakMap();
+    Object.assign(Notification.prototype, {
+      close() {
+        if (!kept.delete(this.id)) return;
+        const shell = window.__SHELL__;
+        if (shell) shell.invoke('close_notification', { id: this.id }).catch(() => {});
+      },
+      addEventListener(type, listener) {
+        if (type !== 'click' || typeof listener !== 'function') return;
+        const listeners = listenersOf.get(this) || new Set();
+        listeners.add(listener);
+        listenersOf.set(this, listeners);
+      },
+      removeEventListener(type, listener) {
+        const listeners = listenersOf.get(this);
+        if (type === 'click' && listeners) listeners.delete(listener);
+      },
+    });
+    // Called by the program when the person clicks the desktop notification.
+    window.seloNotificationClick = (id) => {
+      const instance = kept.get(id);
+      if (!instance) return;
+      kept.delete(id);
+      const event = new Event('click', { cancelable: true });
+      const handlers = [instance.onclick, ...(listenersOf.get(instance) || [])];
+      for (const handler of handlers) {
+        if (typeof handler !== 'function') continue;
+        try {
+          handler.call(instance, event);
+        } catch (error) {
+          console.error(error);
+        }
+      }
+    };
     Notification.requestPermission = async () => 'granted';
     Object.defineProperty(Notification, 'permission', {
       enumerable: true,

@@ -42,6 +42,8 @@ class App {
 
   // Services.
   virtual util::Status notify(const Notification& notification) = 0;
+  // Takes the notification shown with this key off the desktop; nothing when there is none.
+  virtual void withdraw_notification(const std::string& key) = 0;
   // Hands the URL to the desktop's default handler; a URL that check_external_url refuses is
   // refused with its text and the desktop is not asked.
   virtual util::Status open_external(const std::string& url) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A desktop notification as pages send it, and the bounds of what is handed to the desktop.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace shell {
@@ -9,6 +10,10 @@ struct Notification {
   std::string title;
   std::string body;
   std::string icon;
+  // Names the notification for withdrawing it later; empty for one that is never withdrawn.
+  std::string key = {};
+  // Runs on the main thread when the person clicks the notification; may be empty.
+  std::function<void()> on_click = {};
 };
 
 // A notification server shows a line of title and a few lines of body; anything near the session

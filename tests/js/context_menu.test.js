@@ -133,8 +133,7 @@ test('menu items download through the native commands, copy the address and open
 test('notifications go to the desktop with and without new, and permission reads granted until the page changes it', async () => {
   const { page, shell } = loadReadyPage({ location: new URL('https://jobs.example:8443/inbox') });
   const { Notification } = page;
-  const instance = new Notification('Hi', { body: 'There', icon: '/i.png' });
-  instance.close();
+  new Notification('Hi', { body: 'There', icon: '/i.png' });
   Notification('Plain');
   Notification('Odd', { body: null, icon: 'javascript:alert(1)' });
   Notification('x'.repeat(100 * 1024), { icon: 42 });
@@ -156,6 +155,38 @@ test('notifications go to the desktop with and without new, and permission reads
   page.showDownloadError('cv.pdf');
   assert.deepEqual(page.console.errors.at(-1), ['Download failed: cv.pdf']);
   assert.equal(shell.calls.length, 4);
+});
+
+test('a click on the desktop notification reaches the instance it came from, once; close withdraws it', async () => {
+  const { page, shell } = loadReadyPage();
+  const { Notification } = page;
+  const clicks = [];
+  const first = new Notification('First');
+  const second = new Notification('Second');
+  first.onclick = function (event) { clicks.push(['onclick', this === first, event.type]); };
+  const listener = (event) => clicks.push(['listener', event.type]);
+  first.addEventListener('click', listener);
+  first.addEventListener('click', () => { throw new Error('a throwing listener stops no other'); });
+  first.addEventListener('click', () => clicks.push(['last']));
+  second.addEventListener('click', () => clicks.push(['second']));
+  const [firstId, secondId] = shell.calls.map((call) => call.args.id);
+  assert.ok(firstId && secondId && firstId !== secondId);
+
+  page.seloNotificationClick(firstId);
+  page.seloNotificationClick(firstId);
+  page.seloNotificationClick('not-sent-here');
+  assert.deepEqual(clicks, [['onclick', true, 'click'], ['listener', 'click'], ['last']]);
+  assert.equal(page.console.errors.length, 1);
+
+  second.close();
+  second.close();
+  page.seloNotificationClick(secondId);
+  assert.equal(clicks.length, 3);
+  assert.deepEqual(shell.calls.slice(2).map((call) => [call.command, call.args]),
+    [['close_notification', { id: secondId }]]);
+  // Without new there is no instance to come back to.
+  Notification('Plain');
+  assert.equal(shell.calls.at(-1).args.id, undefined);
 });
 
 test('a refused notification stays inside the page', async () => {

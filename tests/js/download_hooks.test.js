@@ -116,8 +116,8 @@ test('a file that cannot be read or saved is reported as a desktop notification,
     const isNotice = (call) => call.command === 'send_notification';
     await until(() => shell.calls.some(isNotice));
     assert.equal(errors[0][0], message, source);
-    assert.deepEqual(shell.calls.find(isNotice).args, {
-      params: { title: 'Download Error', body: 'Download failed: cv.txt', icon: '' },
+    assert.deepEqual(shell.calls.find(isNotice).args.params, {
+      title: 'Download Error', body: 'Download failed: cv.txt', icon: '',
     }, source);
     assert.equal(event.defaultPrevented, true, source);
   }

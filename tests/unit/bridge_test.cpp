@@ -172,6 +172,41 @@ TEST(Dispatcher, the_theme_follows_only_the_exact_word_dark_on_the_main_window) 
   EXPECT_FALSE(other->theme_value.has_value());
 }
 
+TEST(Dispatcher,
+     a_click_on_a_named_notification_brings_the_main_window_forward_and_reaches_its_page) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  main_window->minimized = true;
+  auto sender = app.add_window("selo-1");
+  const std::string params = R"("params":{"title":"New message","body":"","icon":""})";
+  ASSERT_TRUE(call(app, "send_notification", "{" + params + R"(,"id":"a\"b"})").ok);
+  // Without a name, or with one that is not text or too long, nothing leads back.
+  ASSERT_TRUE(call(app, "send_notification", "{" + params + "}").ok);
+  ASSERT_TRUE(call(app, "send_notification", "{" + params + R"(,"id":7})").ok);
+  ASSERT_TRUE(
+      call(app, "send_notification", "{" + params + R"(,"id":")" + std::string(200, 'x') + "\"}")
+          .ok);
+  ASSERT_EQ(app.notifications.size(), 4u);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_FALSE(app.notifications[i].on_click) << i;
+
+  app.notifications[0].on_click();
+  EXPECT_TRUE(main_window->visible);
+  EXPECT_FALSE(main_window->minimized);
+  EXPECT_TRUE(main_window->focused);
+  EXPECT_EQ(sender->scripts,
+            (std::vector<std::string>{
+                R"(window.seloNotificationClick && seloNotificationClick("a\"b"))"}));
+  EXPECT_TRUE(main_window->scripts.empty());
+
+  // The same name from the same window withdraws it; from another window it names another.
+  EXPECT_TRUE(call(app, "close_notification", R"({"id":"a\"b"})").ok);
+  EXPECT_TRUE(call(app, "close_notification", R"({"id":"a\"b"})", {"selo", "https://x.org/"}).ok);
+  EXPECT_EQ(app.withdrawn.size(), 2u);
+  EXPECT_EQ(app.withdrawn[0], app.notifications[0].key);
+  EXPECT_NE(app.withdrawn[1], app.notifications[0].key);
+  EXPECT_FALSE(call(app, "close_notification", "{}").ok);
+}
+
 TEST(Dispatcher, failures_of_the_services_reach_the_page_as_text) {
   fakes::FakeApp app;
   app.notify_error = "ServiceUnknown";

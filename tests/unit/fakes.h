@@ -150,6 +150,7 @@ class FakeApp : public shell::App {
     notifications.push_back(notification);
     return {};
   }
+  void withdraw_notification(const std::string& key) override { withdrawn.push_back(key); }
   util::Status open_external(const std::string& url) override {
     opened.push_back(url);
     return {};
@@ -192,6 +193,7 @@ class FakeApp : public shell::App {
   std::string build_error;
   std::vector<shell::Notification> notifications;
   std::string notify_error;
+  std::vector<std::string> withdrawn;
   std::vector<std::string> opened;
   std::string clipboard;
   std::optional<shell::Menu> menu;

@@ -59,9 +59,24 @@ void run_download_file_by_binary(shell::App& app, shell::PageCall& call) {
   if (params) settle(call.responder, download_file_by_binary(app, std::move(*params)));
 }
 
+// The page's name for its notification, when the call gives one as text.
+NotificationSender notification_sender(const shell::PageCall& call) {
+  NotificationSender sender{call.window_label, {}};
+  if (!call.args.is_object()) return sender;
+  const auto id = call.args.find("id");
+  if (id != call.args.end() && id->is_string()) sender.id = id->get<std::string>();
+  return sender;
+}
+
 void run_send_notification(shell::App& app, shell::PageCall& call) {
   auto params = read_argument<NotificationParams>(call, "params", read_notification_params);
-  if (params) settle(call.responder, send_notification(app, *params));
+  if (params) settle(call.responder, send_notification(app, *params, notification_sender(call)));
+}
+
+void run_close_notification(shell::App& app, shell::PageCall& call) {
+  if (!read_argument<std::string>(call, "id", util::read_text)) return;
+  close_notification(app, notification_sender(call));
+  call.responder.resolve();
 }
 
 void run_update_theme_mode(shell::App& app, shell::PageCall& call) {
@@ -115,6 +130,7 @@ constexpr std::array commands{
     Command{"download_file", Runs::AsTransfer, Callers::AnyPage, run_download_file},
     Command{"download_file_by_binary", Runs::AsTask, Callers::AnyPage, run_download_file_by_binary},
     Command{"send_notification", Runs::OnArrival, Callers::AnyPage, run_send_notification},
+    Command{"close_notification", Runs::OnArrival, Callers::AnyPage, run_close_notification},
     Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},
     Command{"clear_cache_and_restart", Runs::OnArrival, Callers::SitePageInMainWindow,
             run_clear_cache_and_restart},

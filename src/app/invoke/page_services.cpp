@@ -4,15 +4,55 @@
 
 #include "app/invoke/commands.h"
 #include "app/site_permissions.h"
+#include "util/json_read.h"
 #include "util/main_window_label.h"
 
 namespace app {
 
-util::Status send_notification(shell::App& app, const NotificationParams& params) {
-  if (auto shown = app.notify({params.title, params.body, params.icon}); !shown) {
+namespace {
+
+// Longer names are no name a page needs; they are not kept.
+constexpr std::size_t max_notification_id_bytes = 128;
+
+bool has_usable_id(const NotificationSender& sender) {
+  return !sender.id.empty() && sender.id.size() <= max_notification_id_bytes;
+}
+
+std::string notification_key(const NotificationSender& sender) {
+  return sender.window_label + '\n' + sender.id;
+}
+
+void bring_main_window_forward(shell::App& app) {
+  auto window = app.window(util::main_window_label);
+  if (!window) return;
+  (void)window->show();
+  (void)window->unminimize();
+  (void)window->set_focus();
+}
+
+}  // namespace
+
+util::Status send_notification(shell::App& app, const NotificationParams& params,
+                               const NotificationSender& sender) {
+  shell::Notification notification{params.title, params.body, params.icon};
+  if (has_usable_id(sender)) {
+    notification.key = notification_key(sender);
+    notification.on_click = [&app, sender] {
+      bring_main_window_forward(app);
+      if (auto window = app.window(sender.window_label)) {
+        (void)window->evaluate_script("window.seloNotificationClick && seloNotificationClick(" +
+                                      util::Json(sender.id).dump() + ")");
+      }
+    };
+  }
+  if (auto shown = app.notify(notification); !shown) {
     return util::error("Failed to show notification: " + shown.error());
   }
   return {};
+}
+
+void close_notification(shell::App& app, const NotificationSender& sender) {
+  if (has_usable_id(sender)) app.withdraw_notification(notification_key(sender));
 }
 
 void update_theme_mode(shell::App& app, const std::string& mode) {

@@ -1,8 +1,15 @@
 #pragma once
-// Desktop notifications through the session's notification service (libnotify).
+// Desktop notifications through the session's notification service (org.freedesktop.Notifications
+// over GDBus): shown, withdrawn, and clicks on them handed back to the program.
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "shell/app.h"
+#include "shell/gtk/gobject_ptr.h"
 #include "util/guarded.h"
 #include "util/result.h"
 
@@ -10,19 +17,39 @@ namespace shell::gtk {
 
 class DesktopNotifier {
  public:
-  explicit DesktopNotifier(std::string app_name) : app_name_(std::move(app_name)) {}
+  // Without a bus connection every notification fails.
+  DesktopNotifier(std::string app_name, GObjectPtr<GDBusConnection> bus)
+      : app_name_(std::move(app_name)), bus_(std::move(bus)) {}
+  // Main thread.
   ~DesktopNotifier();
   DesktopNotifier(const DesktopNotifier&) = delete;
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
   // Any thread. Fails when no notification service answers on the session bus.
   util::Status show(const Notification& notification);
+  // Any thread.
+  void withdraw(const std::string& key);
 
  private:
+  struct Shown {
+    std::uint32_t id;
+    std::string key;
+    std::function<void()> on_click;
+  };
+
+  void listen_for_clicks();
+  void close_on_desktop(std::uint32_t id);
+  static void on_signal(GDBusConnection*, const char* sender, const char* path,
+                        const char* interface, const char* signal, GVariant* parameters,
+                        gpointer self);
+
   std::string app_name_;
-  // libnotify keeps one connection to the session bus for the process; its callers take turns.
-  // Holds whether it has been initialised.
-  util::Guarded<bool> initialised_{false};
+  GObjectPtr<GDBusConnection> bus_;
+  // The program's notifications still on the desktop, oldest first.
+  util::Guarded<std::deque<Shown>> shown_;
+  std::once_flag listening_;
+  // Written once on the main thread, read there.
+  guint signals_ = 0;
 };
 
 }  // namespace shell::gtk

@@ -86,7 +86,7 @@ GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
   }
   bridge_ = std::make_unique<Bridge>(*this);
   if (registrations_.notification_service)
-    notifier_ = std::make_unique<DesktopNotifier>(context_.identity.product_name);
+    notifier_ = std::make_unique<DesktopNotifier>(context_.identity.product_name, session_bus_);
   set_default_window_icons(context_.window_icons);
 }
 
@@ -179,6 +179,10 @@ void GtkShellApp::run_on_main(std::function<void()> work) {
 util::Status GtkShellApp::notify(const Notification& notification) {
   if (!notifier_) return util::error("no notification service");
   return notifier_->show(within_limits(notification));
+}
+
+void GtkShellApp::withdraw_notification(const std::string& key) {
+  if (notifier_) notifier_->withdraw(key);
 }
 
 util::Status GtkShellApp::open_external(const std::string& url) {

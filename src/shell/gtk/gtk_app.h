@@ -37,6 +37,7 @@ class GtkShellApp : public App, public RunningApp {
   void run_on_main(std::function<void()> work) override;
   Runtime& runtime() override { return runtime_; }
   util::Status notify(const Notification& notification) override;
+  void withdraw_notification(const std::string& key) override;
   util::Status open_external(const std::string& url) override;
   util::Status copy_to_clipboard(const std::string& text) override;
   util::Result<std::filesystem::path> download_dir() override;
