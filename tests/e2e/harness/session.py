@@ -130,10 +130,18 @@ class Session:
 
     def start_notification_server(self):
         """Starts the stand-in notification server; gives the Recording of what it was asked to
-        show (entries with app, icon, summary and body)."""
+        show (entries with id, app, icon, summary, body and actions) and to close ({"closed": id}).
+        `click_notification(id)` clicks one of them."""
         log = os.path.join(self.home, "notifications.jsonl")
         self._start_helper("notifications.py", log)
         return Recording(log)
+
+    def click_notification(self, notification_id):
+        """Clicks the notification as the person would: the stand-in server emits ActionInvoked
+        "default" and NotificationClosed for it."""
+        from . import bus
+        bus.call(self, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                 "org.freedesktop.Notifications.Click", f"(uint32 {notification_id},)")
 
     def start_status_notifier_watcher(self):
         """Starts the stand-in StatusNotifierWatcher; gives it (see tray.py) to find the tray items
