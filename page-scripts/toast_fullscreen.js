@@ -11,7 +11,21 @@
   const TOAST_DISPLAY_MS = 3000;
   const TOAST_FADE_MS = 500;
 
+  // A toast that offers an action stays this long, so that there is time to choose it.
+  const ACTION_TOAST_DISPLAY_MS = 8000;
+  const PROGRESS_TOAST_GAP_PX = 40;
+
   document.addEventListener('DOMContentLoaded', () => {
+    let lastToast = null;
+
+    function fadeLater(toast, delay) {
+      return setTimeout(() => {
+        toast.style.transition = 'transform 0.5s ease-in, opacity 0.5s ease-in';
+        toast.style.opacity = '0';
+        setTimeout(() => toast.remove(), TOAST_FADE_MS);
+      }, delay);
+    }
+
     // The message is HTML. Styles go through the CSSOM, which a site's
     // Content-Security-Policy does not block the way it blocks style attributes.
     window.seloToast = function seloToast(message) {
@@ -25,11 +39,49 @@
       }
       toast.style.cssText = TOAST_STYLE;
       document.body.appendChild(toast);
-      setTimeout(() => {
-        toast.style.transition = 'transform 0.5s ease-in, opacity 0.5s ease-in';
-        toast.style.opacity = '0';
-        setTimeout(() => toast.remove(), TOAST_FADE_MS);
-      }, TOAST_DISPLAY_MS);
+      lastToast = { toast, timer: fadeLater(toast, TOAST_DISPLAY_MS) };
+    };
+
+    // A download's progress: one toast per key, above the others, its text
+    // replaced with each report and taken away with null.
+    const progressToasts = new Map();
+    window.seloToastProgress = function seloToastProgress(key, message) {
+      const shown = progressToasts.get(key);
+      if (message === null) {
+        if (shown) shown.remove();
+        progressToasts.delete(key);
+        return;
+      }
+      if (shown) {
+        shown.textContent = message;
+        return;
+      }
+      if (!document.body) return;
+      const toast = document.createElement('div');
+      toast.textContent = message;
+      toast.style.cssText = TOAST_STYLE;
+      toast.style.bottom = `${24 + PROGRESS_TOAST_GAP_PX * (progressToasts.size + 1)}px`;
+      progressToasts.set(key, toast);
+      document.body.appendChild(toast);
+    };
+
+    // A button on the toast shown last that asks the program to show the
+    // saved file, named by its token, in its folder.
+    window.seloToastAction = function seloToastAction(label, download) {
+      if (!lastToast || !lastToast.toast.isConnected) return;
+      const { toast } = lastToast;
+      const button = document.createElement('button');
+      button.textContent = label;
+      button.style.cssText =
+        'margin-left:12px;padding:0 8px;height:24px;border:0;border-radius:4px;' +
+        'background:rgba(255,255,255,.9);color:#000;font-size:12px;cursor:pointer;';
+      button.addEventListener('click', () => {
+        const shell = window.__SHELL__;
+        if (shell) shell.invoke('show_download_in_folder', { download }).catch(() => {});
+      });
+      toast.appendChild(button);
+      clearTimeout(lastToast.timer);
+      lastToast.timer = fadeLater(toast, ACTION_TOAST_DISPLAY_MS);
     };
   });
 

@@ -47,6 +47,9 @@ class App {
   // Hands the URL to the desktop's default handler; a URL that check_external_url refuses is
   // refused with its text and the desktop is not asked.
   virtual util::Status open_external(const std::string& url) = 0;
+  // Opens the file's folder in the desktop's file manager, the file selected where the file manager
+  // can; else the folder alone. Waits for the desktop's answer: not on the main thread.
+  virtual util::Status show_in_folder(const std::filesystem::path& file) = 0;
   // Puts the text on the desktop's clipboard, as the program's own copy (not the page's).
   virtual util::Status copy_to_clipboard(const std::string& text) = 0;
   virtual util::Result<std::filesystem::path> download_dir() = 0;

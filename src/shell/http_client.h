@@ -17,6 +17,8 @@ namespace shell {
 struct HttpHead {
   // The final response's status, after redirects.
   long status = 0;
+  // The body's length as the response states it; nothing when it does not.
+  std::optional<std::uint64_t> content_length;
 };
 
 // Takes the response as it arrives. An error from either call stops the transfer.

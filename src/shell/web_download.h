@@ -3,14 +3,20 @@
 // type it cannot show. The program decides where the file goes; the web view fetches the body with
 // the page's own request and session (cookies, form data, blob addresses), which a second request
 // could not repeat.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "util/result.h"
 
 namespace shell {
+
+// The bytes received so far and the whole size when the response states it.
+using DownloadProgressHandler =
+    std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)>;
 
 class WebDownload {
  public:
@@ -22,8 +28,10 @@ class WebDownload {
 
   // Lets the download go on into `path`, which must not exist yet: the web view creates it and may
   // create and remove files of its own beside it. `finished` is called once, on the main thread,
-  // when the body is complete, or with the web view's error text when it failed. Any thread.
-  virtual void write_to(std::filesystem::path path, std::function<void(util::Status)> finished) = 0;
+  // when the body is complete, or with the web view's error text when it failed; `progress` on the
+  // main thread as the bytes arrive. Any thread.
+  virtual void write_to(std::filesystem::path path, std::function<void(util::Status)> finished,
+                        DownloadProgressHandler progress) = 0;
   // Stops the download; nothing is written. A download dropped without an answer is cancelled.
   // Any thread.
   virtual void cancel() = 0;

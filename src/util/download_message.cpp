@@ -42,11 +42,15 @@ bool is_chinese(std::string_view tag) {
 
 }  // namespace
 
+bool is_chinese_language(std::optional<std::string> language) {
+  if (!language) language = language_from_environment();
+  return language && is_chinese(*language);
+}
+
 std::string get_download_message_with_lang(DownloadMessageKind kind,
                                            std::optional<std::string> language) {
-  if (!language) language = language_from_environment();
   const Texts& texts = messages[static_cast<std::size_t>(kind)];
-  return std::string(language && is_chinese(*language) ? texts.chinese : texts.english);
+  return std::string(is_chinese_language(std::move(language)) ? texts.chinese : texts.english);
 }
 
 }  // namespace util

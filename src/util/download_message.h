@@ -12,5 +12,7 @@ enum class DownloadMessageKind { Start, Success, Failure };
 // contains "CN", "TW" or "HK"; English otherwise.
 std::string get_download_message_with_lang(DownloadMessageKind kind,
                                            std::optional<std::string> language);
+// Whether the download texts for this tag (or, without one, the environment) are Chinese.
+bool is_chinese_language(std::optional<std::string> language);
 
 }  // namespace util

@@ -46,11 +46,30 @@ std::string quoted(std::string_view message) {
 
 }  // namespace
 
+namespace {
+
+// A page that is gone or not ready simply shows no toast; the download goes on regardless.
+void evaluate_in_main_window(shell::App& app, std::string script) {
+  if (const auto window = app.window(main_window_label))
+    (void)window->evaluate_script(std::move(script));
+}
+
+}  // namespace
+
 void show_toast(shell::App& app, std::string_view message) {
-  const auto window = app.window(main_window_label);
-  if (!window) return;
-  // A page that is gone or not ready simply shows no toast; the download goes on regardless.
-  (void)window->evaluate_script("seloToast(" + quoted(message) + ");");
+  evaluate_in_main_window(app, "seloToast(" + quoted(message) + ");");
+}
+
+void show_progress_toast(shell::App& app, std::string_view key, std::string_view message) {
+  evaluate_in_main_window(app, "seloToastProgress(" + quoted(key) + ", " + quoted(message) + ");");
+}
+
+void end_progress_toast(shell::App& app, std::string_view key) {
+  evaluate_in_main_window(app, "seloToastProgress(" + quoted(key) + ", null);");
+}
+
+void offer_show_in_folder(shell::App& app, std::string_view label, std::string_view token) {
+  evaluate_in_main_window(app, "seloToastAction(" + quoted(label) + ", " + quoted(token) + ");");
 }
 
 }  // namespace util

@@ -155,6 +155,10 @@ class FakeApp : public shell::App {
     opened.push_back(url);
     return {};
   }
+  util::Status show_in_folder(const std::filesystem::path& file) override {
+    shown_in_folder.push_back(file);
+    return {};
+  }
   util::Status copy_to_clipboard(const std::string& text) override {
     clipboard = text;
     return {};
@@ -194,6 +198,7 @@ class FakeApp : public shell::App {
   std::vector<shell::Notification> notifications;
   std::string notify_error;
   std::vector<std::string> withdrawn;
+  std::vector<std::filesystem::path> shown_in_folder;
   std::vector<std::string> opened;
   std::string clipboard;
   std::optional<shell::Menu> menu;

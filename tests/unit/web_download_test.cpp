@@ -32,8 +32,10 @@ class FakeWebDownload final : public shell::WebDownload {
 
   const std::string& url() const override { return url_; }
   const std::string& suggested_name() const override { return suggested_; }
-  void write_to(fs::path path, std::function<void(util::Status)> finished) override {
+  void write_to(fs::path path, std::function<void(util::Status)> finished,
+                shell::DownloadProgressHandler progress) override {
     written_to = std::move(path);
+    this->progress = std::move(progress);
     this->finished = std::move(finished);
     answer_.set_value(true);
   }
@@ -54,6 +56,7 @@ class FakeWebDownload final : public shell::WebDownload {
 
   fs::path written_to;
   std::function<void(util::Status)> finished;
+  shell::DownloadProgressHandler progress;
 
  private:
   std::string url_;

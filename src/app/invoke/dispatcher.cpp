@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/invoke/commands.h"
+#include "app/invoke/saved_downloads.h"
 #include "app/site_pages.h"
 #include "shell/access_list.h"
 #include "shell/url.h"
@@ -79,6 +80,11 @@ void run_close_notification(shell::App& app, shell::PageCall& call) {
   call.responder.resolve();
 }
 
+void run_show_download_in_folder(shell::App& app, shell::PageCall& call) {
+  auto token = read_argument<std::string>(call, "download", util::read_text);
+  if (token) settle(call.responder, show_download_in_folder(app, *token));
+}
+
 void run_update_theme_mode(shell::App& app, shell::PageCall& call) {
   auto mode = read_argument<std::string>(call, "mode", util::read_text);
   if (!mode) return;
@@ -132,6 +138,7 @@ constexpr std::array commands{
     Command{"send_notification", Runs::OnArrival, Callers::AnyPage, run_send_notification},
     Command{"close_notification", Runs::OnArrival, Callers::AnyPage, run_close_notification},
     Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},
+    Command{"show_download_in_folder", Runs::AsTask, Callers::AnyPage, run_show_download_in_folder},
     Command{"clear_cache_and_restart", Runs::OnArrival, Callers::SitePageInMainWindow,
             run_clear_cache_and_restart},
 };

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/invoke/commands.h"
+#include "app/invoke/download_progress.h"
 #include "app/invoke/download_steps.h"
 #include "app/invoke/download_target.h"
+#include "app/invoke/saved_downloads.h"
 #include "shell/http_client.h"
 #include "shell/url.h"
 #include "util/download_message.h"
@@ -20,27 +22,34 @@ namespace {
 
 using util::DownloadMessageKind;
 
-// Runs the download between the start toast and the success or failure toast.
+// Runs the download between the start toast and the success or failure toast; the success toast
+// offers to show the saved file in its folder.
 template <class Work>
 util::Status with_toasts(shell::App& app, const std::optional<std::string>& language, Work work) {
   if (!app.window(util::main_window_label)) return util::error("Window not found");
   download_toast(app, DownloadMessageKind::Start, language);
-  util::Status status = work();
-  download_toast(app, status ? DownloadMessageKind::Success : DownloadMessageKind::Failure,
-                 language);
-  return status;
+  util::Result<std::filesystem::path> saved = work();
+  if (!saved) {
+    download_toast(app, DownloadMessageKind::Failure, language);
+    return util::error(saved.error());
+  }
+  download_toast(app, DownloadMessageKind::Success, language);
+  offer_saved_download(app, std::move(saved).value(), language);
+  return {};
 }
 
 // Creates the file only once the head shows a response worth keeping, then writes each chunk as it
 // arrives, so memory does not grow with the file.
 class FileReceiver final : public shell::HttpReceiver {
  public:
-  explicit FileReceiver(const OutputPath& path) : path_(path) {}
+  FileReceiver(const OutputPath& path, DownloadProgress& progress)
+      : path_(path), progress_(progress) {}
 
   util::Status on_head(const shell::HttpHead& head) override {
     if (head.status >= 400) {
       return util::error("Server answered with HTTP status " + std::to_string(head.status));
     }
+    total_ = head.content_length;
     auto target = DownloadTarget::create(path_);
     if (!target) return util::error("Failed to create file: " + target.error());
     target_.emplace(std::move(*target));
@@ -51,6 +60,8 @@ class FileReceiver final : public shell::HttpReceiver {
     if (auto written = target_->write(chunk); !written) {
       return util::error("Failed to write chunk: " + written.error());
     }
+    received_ += chunk.size();
+    progress_.update(received_, total_);
     return {};
   }
 
@@ -59,6 +70,9 @@ class FileReceiver final : public shell::HttpReceiver {
 
  private:
   const OutputPath& path_;
+  DownloadProgress& progress_;
+  std::optional<std::uint64_t> total_;
+  std::uint64_t received_ = 0;
   std::optional<DownloadTarget> target_;
 };
 
@@ -90,7 +104,7 @@ util::Result<shell::HttpSession> page_session(shell::App& app, const std::string
   }
 }
 
-util::Status fetch(shell::App& app, const DownloadFileParams& params) {
+util::Result<std::filesystem::path> fetch(shell::App& app, const DownloadFileParams& params) {
   auto path = downloads_path(app, params.filename);
   if (!path) return util::error(path.error());
   const auto url = shell::parse_url(params.url);
@@ -102,26 +116,29 @@ util::Status fetch(shell::App& app, const DownloadFileParams& params) {
       {.stall_timeout = shell::HttpClientOptions().stall_timeout, .session = std::move(*session)});
   if (!client) return util::error("Failed to build client: " + client.error());
 
-  FileReceiver receiver(*path);
-  if (auto failure = (*client)->get(url->text, receiver)) {
-    return util::error(failure_text(*failure));
-  }
-  if (auto saved = receiver.target().publish(); !saved) {
-    return util::error("Failed to save file: " + saved.error());
-  }
-  return {};
+  DownloadProgress progress(app, params.language);
+  FileReceiver receiver(*path, progress);
+  const auto failure = (*client)->get(url->text, receiver);
+  // The progress toast goes before the outcome's toast comes.
+  progress.end();
+  if (failure) return util::error(failure_text(*failure));
+  auto saved = receiver.target().publish();
+  if (!saved) return util::error("Failed to save file: " + saved.error());
+  return saved;
 }
 
-util::Status save_bytes(shell::App& app, const BinaryDownloadParams& params) {
+util::Result<std::filesystem::path> save_bytes(shell::App& app,
+                                               const BinaryDownloadParams& params) {
   auto path = downloads_path(app, params.filename);
   if (!path) return util::error(path.error());
   auto target = DownloadTarget::create(*path);
   if (!target) return util::error(target.error());
   if (auto written = target->write(std::as_bytes(std::span(params.binary))); !written) {
-    return written;
+    return util::error(written.error());
   }
-  if (auto saved = target->publish(); !saved) return util::error(saved.error());
-  return {};
+  auto saved = target->publish();
+  if (!saved) return util::error(saved.error());
+  return saved;
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "app/invoke/download_progress.h"
 #include "app/invoke/download_steps.h"
 #include "app/invoke/download_target.h"
+#include "app/invoke/saved_downloads.h"
 #include "util/attachment_name.h"
 
 namespace app {
@@ -20,12 +22,12 @@ void toast(shell::App& app, DownloadMessageKind kind) { download_toast(app, kind
 // Runs once the web view is done: publishes the complete file under its reserved name, or leaves
 // nothing (dropping the target removes its part folder).
 void finish(shell::App& app, std::shared_ptr<DownloadTarget> target, util::Status fetched) {
-  util::Status saved = std::move(fetched);
-  if (saved) {
-    if (auto published = target->publish(); !published) saved = util::error(published.error());
-  }
+  util::Result<std::filesystem::path> saved = util::error(fetched ? "" : fetched.error());
+  if (fetched) saved = target->publish();
   target.reset();
-  toast(app, saved ? DownloadMessageKind::Success : DownloadMessageKind::Failure);
+  if (!saved) return toast(app, DownloadMessageKind::Failure);
+  toast(app, DownloadMessageKind::Success);
+  offer_saved_download(app, std::move(saved).value(), std::nullopt);
 }
 
 void start(shell::App& app, const std::shared_ptr<shell::WebDownload>& download) {
@@ -43,12 +45,20 @@ void start(shell::App& app, const std::shared_ptr<shell::WebDownload>& download)
   const auto writer_path = held->writer_path();
   // The callback is the target's only owner, so that the failure toast comes after the part
   // folder is gone, even when the web view answers before this task has returned.
-  download->write_to(writer_path, [&app, held = std::move(held)](util::Status fetched) mutable {
-    // Called on the main thread; moving the file is left to a worker.
-    app.runtime().spawn([&app, held = std::move(held), fetched = std::move(fetched)]() mutable {
-      finish(app, std::move(held), std::move(fetched));
-    });
-  });
+  auto progress = std::make_shared<DownloadProgress>(app, std::nullopt);
+  download->write_to(
+      writer_path,
+      [&app, held = std::move(held), progress](util::Status fetched) mutable {
+        // The progress toast goes before the outcome's toast comes.
+        progress->end();
+        // Called on the main thread; moving the file is left to a worker.
+        app.runtime().spawn([&app, held = std::move(held), fetched = std::move(fetched)]() mutable {
+          finish(app, std::move(held), std::move(fetched));
+        });
+      },
+      [progress](std::uint64_t received, std::optional<std::uint64_t> total) {
+        progress->update(received, total);
+      });
 }
 
 }  // namespace

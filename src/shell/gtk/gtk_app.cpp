@@ -10,6 +10,7 @@
 
 #include "shell/external_url.h"
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/file_manager.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/local_scheme.h"
 #include "shell/gtk/main_thread.h"
@@ -179,6 +180,10 @@ void GtkShellApp::run_on_main(std::function<void()> work) {
 util::Status GtkShellApp::notify(const Notification& notification) {
   if (!notifier_) return util::error("no notification service");
   return notifier_->show(within_limits(notification));
+}
+
+util::Status GtkShellApp::show_in_folder(const std::filesystem::path& file) {
+  return show_in_file_manager(session_bus_.get(), file);
 }
 
 void GtkShellApp::withdraw_notification(const std::string& key) {

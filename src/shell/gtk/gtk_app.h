@@ -39,6 +39,7 @@ class GtkShellApp : public App, public RunningApp {
   util::Status notify(const Notification& notification) override;
   void withdraw_notification(const std::string& key) override;
   util::Status open_external(const std::string& url) override;
+  util::Status show_in_folder(const std::filesystem::path& file) override;
   util::Status copy_to_clipboard(const std::string& text) override;
   util::Result<std::filesystem::path> download_dir() override;
   util::Result<std::filesystem::path> config_dir() override;

@@ -22,12 +22,24 @@ struct Follower {
 struct Outcome {
   std::function<void(util::Status)> finished;
   std::optional<std::string> failure;
+  DownloadProgressHandler progress;
+  std::uint64_t received = 0;
 };
 
 using SharedOutcome = std::shared_ptr<Outcome>;
 
 void on_failed(WebKitDownload*, GError* error, gpointer data) {
   (*static_cast<SharedOutcome*>(data))->failure = error->message;
+}
+
+void on_received_data(WebKitDownload* download, guint64 length, gpointer data) {
+  Outcome& outcome = **static_cast<SharedOutcome*>(data);
+  outcome.received += length;
+  if (!outcome.progress) return;
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const guint64 total = response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
+  outcome.progress(outcome.received,
+                   total > 0 ? std::optional<std::uint64_t>(total) : std::nullopt);
 }
 
 void on_finished(WebKitDownload*, gpointer data) {
@@ -59,17 +71,20 @@ class GtkWebDownload final : public WebDownload {
   const std::string& url() const override { return url_; }
   const std::string& suggested_name() const override { return suggested_; }
 
-  void write_to(std::filesystem::path path, std::function<void(util::Status)> finished) override {
+  void write_to(std::filesystem::path path, std::function<void(util::Status)> finished,
+                DownloadProgressHandler progress) override {
     if (answered_.exchange(true)) return;
-    post_to_main(
-        [download = download_, path = std::move(path), finished = std::move(finished)]() mutable {
-          auto outcome = std::make_shared<Outcome>(Outcome{std::move(finished), std::nullopt});
-          connect_outcome(download.get(), "failed", G_CALLBACK(on_failed), outcome);
-          connect_outcome(download.get(), "finished", G_CALLBACK(on_finished), outcome);
-          // WebKit creates the file exclusively and fails when it exists, instead of replacing it.
-          webkit_download_set_allow_overwrite(download.get(), FALSE);
-          webkit_download_set_destination(download.get(), path.c_str());
-        });
+    post_to_main([download = download_, path = std::move(path), finished = std::move(finished),
+                  progress = std::move(progress)]() mutable {
+      auto outcome = std::make_shared<Outcome>(
+          Outcome{std::move(finished), std::nullopt, std::move(progress)});
+      connect_outcome(download.get(), "received-data", G_CALLBACK(on_received_data), outcome);
+      connect_outcome(download.get(), "failed", G_CALLBACK(on_failed), outcome);
+      connect_outcome(download.get(), "finished", G_CALLBACK(on_finished), outcome);
+      // WebKit creates the file exclusively and fails when it exists, instead of replacing it.
+      webkit_download_set_allow_overwrite(download.get(), FALSE);
+      webkit_download_set_destination(download.get(), path.c_str());
+    });
   }
 
   void cancel() override {

@@ -86,6 +86,11 @@ struct Transfer {
     head_delivered = true;
     HttpHead head;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0) {
+      head.content_length = static_cast<std::uint64_t>(length);
+    }
     return accept(receiver.on_head(head));
   }
 

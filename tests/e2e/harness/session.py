@@ -94,17 +94,20 @@ class Session:
 
     def _install_url_handler(self):
         """Makes url_recorder.py the session's default application for web, mail and telephone
-        addresses, so that "opened in the default browser" is something a test can read."""
+        addresses and for folders, so that "opened in the default browser" and "opened in the file
+        manager" are something a test can read."""
         log = os.path.join(self.home, "opened-urls.jsonl")
         applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
         os.makedirs(applications)
         with open(os.path.join(applications, URL_HANDLER), "w") as entry:
             entry.write("[Desktop Entry]\nType=Application\nName=URL recorder\nNoDisplay=true\n"
                         f'Exec="{GI_PYTHON}" "{os.path.join(HERE, "url_recorder.py")}" "{log}" %u\n'
-                        f"MimeType={''.join(f'x-scheme-handler/{s};' for s in URL_SCHEMES)}\n")
+                        f"MimeType={''.join(f'x-scheme-handler/{s};' for s in URL_SCHEMES)}"
+                        "inode/directory;\n")
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as defaults:
             defaults.write("[Default Applications]\n")
             defaults.writelines(f"x-scheme-handler/{scheme}={URL_HANDLER}\n" for scheme in URL_SCHEMES)
+            defaults.write(f"inode/directory={URL_HANDLER}\n")
         return Recording(log)
 
     def __exit__(self, *exc):
@@ -142,6 +145,13 @@ class Session:
         from . import bus
         bus.call(self, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                  "org.freedesktop.Notifications.Click", f"(uint32 {notification_id},)")
+
+    def start_file_manager(self):
+        """Starts the stand-in file manager (org.freedesktop.FileManager1); gives the Recording of
+        the items it was asked to show ({"method", "uris"})."""
+        log = os.path.join(self.home, "file-manager.jsonl")
+        self._start_helper("file_manager.py", log)
+        return Recording(log)
 
     def start_status_notifier_watcher(self):
         """Starts the stand-in StatusNotifierWatcher; gives it (see tray.py) to find the tray items
