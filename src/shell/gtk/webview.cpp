@@ -1,6 +1,7 @@
 #include "shell/gtk/webview.h"
 
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/file_chooser.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/permission_prompt.h"
@@ -119,6 +120,7 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
 
   if (!spec.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view.get()));
   handle_permission_requests(view.get(), spec.permissions);
+  choose_files_for_uploads(view.get());
   if (spec.new_window_handler) {
     g_signal_connect_data(
         view.get(), "create", G_CALLBACK(on_create), new NewWindowState{spec.new_window_handler},
