@@ -27,6 +27,12 @@ class PageServicesTest(unittest.TestCase):
     def test_clearing_the_site_data_restarts_the_same_program_without_it(self):
         with Session() as session, FixtureSite() as site:
             page = PageDriver(site)
+            # The answers to the site's permission prompts go with the site data.
+            answers = os.path.join(session.env["XDG_DATA_HOME"], "com.selo.e2e-services",
+                                   ".site-permissions.json")
+            os.makedirs(os.path.dirname(answers))
+            with open(answers, "w") as f:
+                f.write('{"https://127.0.0.1:18644": {"camera": true}}')
             with App(session, program("services")) as app:
                 page.wait_ready()
                 page.run("localStorage.setItem('kept', 'yes'); document.cookie = 'c=1; max-age=3600';")
@@ -35,6 +41,7 @@ class PageServicesTest(unittest.TestCase):
                 page.wait_ready(timeout=60)
                 self.assertIsNone(page.run("return localStorage.getItem('kept');"))
                 self.assertEqual(page.run("return document.cookie;"), "")
+                self.assertFalse(os.path.exists(answers))
                 self.assertIsNone(app.process.poll())
                 # The restarted program is the running instance again.
                 second = subprocess.run([app.binary], env=session.env, timeout=30)
