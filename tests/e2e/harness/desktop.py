@@ -96,3 +96,21 @@ def open_other_window(session, title="other program"):
         "xdotool", "search", "--onlyvisible", "--name", f"^{title}$").stdout.split())[0])
     _xdotool(session, "windowactivate", "--sync", str(window))
     return window
+
+
+def drag(session, source, target):
+    """Drags with the mouse from the middle of the window `source` to the middle of `target`, in
+    small steps as a hand does, so that both programs see the drag go by."""
+    def middle(window):
+        out = session.run("xdotool", "getwindowgeometry", "--shell", str(window)).stdout
+        values = dict(line.split("=") for line in out.split())
+        return int(values["X"]) + int(values["WIDTH"]) // 2, int(values["Y"]) + int(values["HEIGHT"]) // 2
+    (x0, y0), (x1, y1) = middle(source), middle(target)
+    _xdotool(session, "mousemove", "--sync", str(x0), str(y0))
+    _xdotool(session, "mousedown", "1")
+    steps = 20
+    for step in range(1, steps + 1):
+        _xdotool(session, "mousemove", str(x0 + (x1 - x0) * step // steps), str(y0 + (y1 - y0) * step // steps))
+        time.sleep(0.05)
+    time.sleep(0.3)
+    _xdotool(session, "mouseup", "1")
