@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view kCutMark = "\u2026";
 
 void cut_to(std::string& text, std::size_t max_bytes) {
+  // The bus carries only valid UTF-8; a message with anything else is refused whole.
+  if (!util::is_valid_utf8(text)) text = util::utf8_lossy(text);
   if (text.size() <= max_bytes) return;
   text.resize(util::utf8_prefix(text, max_bytes - kCutMark.size()).size());
   text += kCutMark;
@@ -21,7 +23,10 @@ void cut_to(std::string& text, std::size_t max_bytes) {
 Notification within_limits(Notification notification) {
   cut_to(notification.title, max_notification_title_bytes);
   cut_to(notification.body, max_notification_body_bytes);
-  if (notification.icon.size() > max_notification_icon_bytes) notification.icon.clear();
+  if (notification.icon.size() > max_notification_icon_bytes ||
+      !util::is_valid_utf8(notification.icon)) {
+    notification.icon.clear();
+  }
   return notification;
 }
 

@@ -22,8 +22,9 @@ inline constexpr std::size_t max_notification_title_bytes = 1024;
 inline constexpr std::size_t max_notification_body_bytes = 16 * 1024;
 inline constexpr std::size_t max_notification_icon_bytes = 4096;
 
-// Title and body cut between characters to their bounds, each cut marked with "…"; an icon longer
-// than its bound names no usable icon and is left out.
+// Title and body cut between characters to their bounds, each cut marked with "…", and invalid
+// UTF-8 in them replaced with U+FFFD; an icon longer than its bound or not UTF-8 names no usable
+// icon and is left out.
 Notification within_limits(Notification notification);
 
 }  // namespace shell

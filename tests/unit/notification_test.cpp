@@ -48,4 +48,12 @@ TEST(NotificationLimits, oversized_texts_are_cut_between_characters_and_marked) 
   EXPECT_EQ(bounded.icon, "");
 }
 
+TEST(NotificationLimits, bytes_that_are_not_utf8_never_reach_the_bus) {
+  const Notification bounded =
+      within_limits({"Neue Stelle \xff", "\xc3(Z\xfcrich)", "logo\xfe.png"});
+  EXPECT_EQ(bounded.title, "Neue Stelle \uFFFD");
+  EXPECT_EQ(bounded.body, "\uFFFD(Z\uFFFDrich)");
+  EXPECT_EQ(bounded.icon, "");
+}
+
 }  // namespace
