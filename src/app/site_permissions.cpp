@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "app/site_pages.h"
@@ -15,20 +14,8 @@ namespace app {
 
 namespace {
 
-using Json = nlohmann::json;
 using shell::PermissionKind;
 using shell::PermissionVerdict;
-
-constexpr PermissionKind all_kinds[] = {PermissionKind::Camera, PermissionKind::Microphone,
-                                        PermissionKind::Screen, PermissionKind::Location,
-                                        PermissionKind::Notifications};
-
-std::optional<PermissionKind> kind_named(std::string_view name) {
-  for (const PermissionKind kind : all_kinds) {
-    if (shell::permission_kind_name(kind) == name) return kind;
-  }
-  return std::nullopt;
-}
 
 bool is_site_origin(std::string_view origin, std::string_view start_url) {
   const auto page = shell::parse_url(origin);
@@ -55,30 +42,6 @@ PermissionVerdict decide_permission(const shell::PermissionRequest& request,
     if (!found->second.at(kind)) return PermissionVerdict::Block;
   }
   return all_allowed ? PermissionVerdict::Allow : PermissionVerdict::Ask;
-}
-
-PermissionAnswers parse_permission_answers(std::string_view text) {
-  const Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  PermissionAnswers answers;
-  if (!document.is_object()) return answers;
-  for (const auto& [origin, kinds] : document.items()) {
-    if (!kinds.is_object()) continue;
-    for (const auto& [name, allowed] : kinds.items()) {
-      const auto kind = kind_named(name);
-      if (kind && allowed.is_boolean()) answers[origin][*kind] = allowed.get<bool>();
-    }
-  }
-  return answers;
-}
-
-std::string format_permission_answers(const PermissionAnswers& answers) {
-  Json document = Json::object();
-  for (const auto& [origin, kinds] : answers) {
-    Json& entry = document[origin] = Json::object();
-    for (const auto& [kind, allowed] : kinds)
-      entry[std::string(shell::permission_kind_name(kind))] = allowed;
-  }
-  return document.dump(2);
 }
 
 SitePermissions::SitePermissions(std::filesystem::path dir, std::string start_url)

@@ -3,22 +3,17 @@
 // notifications: the wrapped site's own pages, once the person has allowed it, asked once per
 // origin and kind and remembered in a file of the application's data directory.
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/permission_answers.h"
 #include "shell/app.h"
 #include "shell/site_permission.h"
 #include "util/guarded.h"
 #include "util/result.h"
 
 namespace app {
-
-inline constexpr std::string_view kSitePermissionsFileName = ".site-permissions.json";
-
-// The person's answers: origin, then kind, then whether it was allowed.
-using PermissionAnswers = std::map<std::string, std::map<shell::PermissionKind, bool>>;
 
 // Block for a request of no kind and for an origin that is not the site's: another registrable
 // domain than the start address's, or neither https nor the start address's scheme. For the
@@ -27,12 +22,6 @@ using PermissionAnswers = std::map<std::string, std::map<shell::PermissionKind, 
 shell::PermissionVerdict decide_permission(const shell::PermissionRequest& request,
                                            std::string_view start_url,
                                            const PermissionAnswers& answers);
-
-// The file's form: {"https://host:port": {"camera": true, "microphone": false}}. Entries that do
-// not read (unknown kinds, values that are not booleans) are left out; text that is not such an
-// object gives no answers.
-PermissionAnswers parse_permission_answers(std::string_view text);
-std::string format_permission_answers(const PermissionAnswers& answers);
 
 // The answers of one data directory, read from the file when first needed and written to it as
 // one step after every change. Any thread.
