@@ -63,6 +63,13 @@ class Window {
   // this way. An empty clipboard or one without text leaves the page unchanged.
   virtual util::Status paste_as_plain_text() = 0;
 
+  // Opens the find bar above the page with the focus in its text field, or focuses it again when
+  // it is already open.
+  virtual util::Status show_find_bar() = 0;
+  // Opens the print dialog for the page, unless one is already open for this window; printing
+  // itself happens after the dialog, in the background.
+  virtual util::Status print_page() = 0;
+
   // Queues the script into the page; its result is not waited for.
   virtual util::Status evaluate_script(std::string script) = 0;
   // Removes every kind of stored site data of the web view's session.

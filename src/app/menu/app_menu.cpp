@@ -69,10 +69,11 @@ util::Result<shell::Menu> build_app_menu(bool multi_window) {
   if (selo) selo.value().items.front().text = "Selo";
   parts.push_back(std::move(selo));
   parts.push_back(multi_window ? submenu("File", {"new_window", separator, CloseWindow, separator,
-                                                  "clear_cache_restart"})
-                               : submenu("File", {CloseWindow, separator, "clear_cache_restart"}));
+                                                  "print", separator, "clear_cache_restart"})
+                               : submenu("File", {CloseWindow, separator, "print", separator,
+                                                  "clear_cache_restart"}));
   parts.push_back(submenu("Edit", {Undo, Redo, separator, Cut, Copy, Paste, "paste_and_match_style",
-                                   SelectAll, separator, "copy_url"}));
+                                   SelectAll, separator, "copy_url", separator, "find"}));
   parts.push_back(submenu("View", {"reload", separator, "zoom_in", "zoom_out", "zoom_reset",
                                    separator, ToggleFullscreen, separator, "toggle_devtools"}));
   parts.push_back(submenu("Navigation", {"go_back", "go_forward", "go_home"}));
@@ -117,6 +118,12 @@ void carry_out(shell::App& app, const MenuAction& action) {
       return;
     case PasteAsPlainText:
       (void)window->paste_as_plain_text();
+      return;
+    case ShowFindBar:
+      (void)window->show_find_bar();
+      return;
+    case PrintPage:
+      (void)window->print_page();
       return;
     case ClearCacheAndRestart:
       window->clear_browsing_data([&app](const util::Status& cleared) {

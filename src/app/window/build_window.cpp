@@ -71,6 +71,7 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
   spec.start = std::move(request.start);
   spec.init_scripts = initialization_scripts(c);
   spec.title = c.title.value_or("");
+  spec.untitled_title = shell.product_name.value_or("");
   spec.visible = request.visible;
   spec.user_agent = selo.user_agent.current();
   spec.resizable = c.resizable;
