@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/geometry.h"
+#include "shell/load_failure.h"
 #include "shell/window.h"
 
 namespace shell {
@@ -23,6 +24,8 @@ struct NewWindowFeatures {
   std::optional<LogicalSize> size;
   std::optional<LogicalPosition> position;
   std::shared_ptr<OpenerContext> opener;
+  // Shown in place of a page that fails to load; without it, the engine's own error text is.
+  LoadErrorPage load_error_page;
 };
 
 // What a page asked for; the handler answers with the window that serves it, or nothing to refuse.
@@ -70,6 +73,8 @@ struct WindowSpec {
   std::optional<LogicalPosition> position;
   bool focused = false;
   std::shared_ptr<OpenerContext> opener;
+  // Shown in place of a page that fails to load; without it, the engine's own error text is.
+  LoadErrorPage load_error_page;
 };
 
 }  // namespace shell

@@ -4,11 +4,13 @@
 #include <iostream>
 
 #include "app/window/init_scripts.h"
+#include "app/window/load_error_page.h"
 #include "app/window/multi_window_state.h"
 #include "shell/url.h"
 #include "util/data_dir.h"
 #include "util/fatal.h"
 #include "util/main_window_label.h"
+#include "util/message_language.h"
 
 namespace app {
 
@@ -88,6 +90,11 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
     };
   }
   spec.engine_features = engine_features(c);
+  spec.load_error_page = [](shell::LoadFailure failure, const std::string& address) {
+    return load_error_page(
+        failure, address,
+        util::messages_in_chinese(std::nullopt) ? PageLanguage::Chinese : PageLanguage::English);
+  };
   spec.title_bar_style =
       c.hide_title_bar ? shell::TitleBarStyle::Overlay : shell::TitleBarStyle::Visible;
   if (c.dark_mode) spec.theme = shell::Theme::Dark;

@@ -1,0 +1,19 @@
+// The program's page for a page that failed to load: fills in the texts the program chose for the
+// failure and loads the failed address again from its button.
+(() => {
+  'use strict';
+
+  const failure = JSON.parse(document.getElementById('failure').textContent);
+  document.documentElement.lang = failure.lang;
+  document.title = failure.headline;
+  for (const id of ['headline', 'detail', 'address']) {
+    document.getElementById(id).textContent = failure[id];
+  }
+  document.getElementById('address-label').textContent = failure.addressLabel;
+
+  const retry = document.getElementById('retry');
+  retry.textContent = failure.retry;
+  // The page stands in for the failed one, so reloading asks for that address again.
+  retry.addEventListener('click', () => location.reload());
+  retry.focus();
+})();
