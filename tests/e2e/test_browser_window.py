@@ -159,6 +159,12 @@ class WindowTitleTest(unittest.TestCase):
                 page.run(script + "; return 1;")
                 time.sleep(0.3)
                 wait_for_title(app, window, title)
+            # A window the page opens is named after its host, and stays so.
+            page.send("window.open('/browser.html', '_blank', 'width=400,height=300');")
+            page.wait_ready(href_contains="browser.html")
+            popup = next(w for w in app.wait_for_window(count=2) if w != window)
+            time.sleep(0.5)
+            self.assertEqual(app.title(popup), "127.0.0.1")
 
 
 class LoadErrorTest(unittest.TestCase):

@@ -200,6 +200,7 @@ void GtkShellWindow::add_menu_bar(GtkWidget* menu_bar) {
 
 util::Status GtkShellWindow::set_title(const std::string& title) {
   return on_live_window([this, &title]() -> util::Status {
+    stop_following_page_title(gtk_window(), view_.get());
     gtk_window_set_title(gtk_window(), title.c_str());
     return {};
   });

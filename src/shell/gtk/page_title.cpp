@@ -25,4 +25,8 @@ void follow_page_title(GtkWindow* window, WebKitWebView* view, const std::string
                           GConnectFlags{});
 }
 
+void stop_following_page_title(GtkWindow* window, WebKitWebView* view) {
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_page_title), window);
+}
+
 }  // namespace shell::gtk

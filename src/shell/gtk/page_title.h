@@ -12,4 +12,7 @@ namespace shell::gtk {
 // page that clears its title leaves the last one shown. Ends with the window.
 void follow_page_title(GtkWindow* window, WebKitWebView* view, const std::string& placeholder);
 
+// A title the program sets itself stays: the window no longer follows the page.
+void stop_following_page_title(GtkWindow* window, WebKitWebView* view);
+
 }  // namespace shell::gtk
