@@ -14,7 +14,6 @@
 #include "shell/gtk/local_scheme.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/monitors.h"
-#include "shell/gtk/spell_checking.h"
 #include "shell/gtk/url_launcher.h"
 #include "shell/gtk/user_dirs.h"
 #include "shell/gtk/web_downloads.h"
@@ -146,7 +145,6 @@ WebKitWebContext* GtkShellApp::web_context(const WindowSpec& spec) {
                           : GObjectPtr<WebKitWebContext>::share(webkit_web_context_get_default());
     register_local_scheme(slot.get(), context_.frontend_files);
     follow_web_downloads(slot.get(), *this, registrations_.web_downloads);
-    enable_spell_checking(slot.get());
     if (spec.proxy_url) {
       OwnedPtr<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> proxy(
           webkit_network_proxy_settings_new(spec.proxy_url->c_str(), nullptr));

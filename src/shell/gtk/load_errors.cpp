@@ -17,6 +17,8 @@ struct LoadErrors {
   // The next commit is the program's page rather than a page of the site.
   bool committing_own_page = false;
   bool showing_own_page = false;
+  // The network monitor is asked for with the first failure, not at start-up.
+  bool following_network = false;
 };
 
 LoadErrors& state_of(WebKitWebView* view) {
@@ -48,8 +50,16 @@ bool ended_on_purpose(const GError* error) {
                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
 }
 
+void on_network_changed(GNetworkMonitor* monitor, gboolean available, gpointer view_pointer);
+
 void show_own_page(WebKitWebView* view, LoadFailure failure, const char* address) {
   LoadErrors& state = state_of(view);
+  if (!state.following_network) {
+    state.following_network = true;
+    // Taken off by itself when the view goes.
+    g_signal_connect_object(g_network_monitor_get_default(), "network-changed",
+                            G_CALLBACK(on_network_changed), view, GConnectFlags{});
+  }
   state.failed_address = address;
   state.committing_own_page = true;
   const std::string html = state.page(failure, address);
@@ -91,15 +101,12 @@ void on_network_changed(GNetworkMonitor* monitor, gboolean available, gpointer v
 
 void show_load_errors(WebKitWebView* view, LoadErrorPage page) {
   g_object_set_data_full(G_OBJECT(view), state_key,
-                         new LoadErrors{std::move(page), {}, false, false},
+                         new LoadErrors{std::move(page), {}, false, false, false},
                          [](gpointer data) { delete static_cast<LoadErrors*>(data); });
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_certificate_refused),
                    nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-  // Taken off by itself when the view goes.
-  g_signal_connect_object(g_network_monitor_get_default(), "network-changed",
-                          G_CALLBACK(on_network_changed), view, GConnectFlags{});
 }
 
 }  // namespace shell::gtk

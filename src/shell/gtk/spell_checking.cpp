@@ -16,7 +16,7 @@ std::vector<const char*> as_c_strings(const std::vector<std::string>& texts) {
   return list;
 }
 
-}  // namespace
+constexpr const char* enabled_key = "harlune-spell-checking";
 
 void enable_spell_checking(WebKitWebContext* context) {
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
@@ -31,6 +31,28 @@ void enable_spell_checking(WebKitWebContext* context) {
     const char* fallback[] = {fallback_spell_language, nullptr};
     webkit_web_context_set_spell_checking_languages(context, fallback);
   }
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
+  WebKitWebContext* context = webkit_web_view_get_context(view);
+  if (g_object_get_data(G_OBJECT(context), enabled_key) != nullptr) return;
+  g_object_set_data(G_OBJECT(context), enabled_key, context);
+  // After the page has been drawn.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) {
+        enable_spell_checking(WEBKIT_WEB_CONTEXT(data));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(context), g_object_unref);
+}
+
+}  // namespace
+
+void enable_spell_checking_after_first_load(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 }
 
 }  // namespace shell::gtk

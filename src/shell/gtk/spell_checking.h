@@ -4,8 +4,10 @@
 
 namespace shell::gtk {
 
-// Turns spell checking on for every view of the context, in the languages of the user's locale
-// that have a dictionary installed, or in the fallback language when none has.
-void enable_spell_checking(WebKitWebContext* context);
+// Turns spell checking on for every view of the view's context once the view's first page has
+// loaded, in the languages of the user's locale that have a dictionary installed, or in the
+// fallback language when none has. Loading the dictionaries takes tens of milliseconds, which
+// start-up does not wait for.
+void enable_spell_checking_after_first_load(WebKitWebView* view);
 
 }  // namespace shell::gtk

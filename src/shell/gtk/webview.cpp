@@ -5,6 +5,7 @@
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/load_errors.h"
 #include "shell/gtk/page_print.h"
+#include "shell/gtk/spell_checking.h"
 
 namespace shell::gtk {
 
@@ -117,6 +118,7 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
 
   if (!spec.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view.get()));
   route_page_print_requests(view.get());
+  enable_spell_checking_after_first_load(view.get());
   if (spec.load_error_page) show_load_errors(view.get(), spec.load_error_page);
   if (spec.new_window_handler) {
     g_signal_connect_data(
