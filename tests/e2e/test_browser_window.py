@@ -210,12 +210,16 @@ class LoadErrorTest(unittest.TestCase):
             for _ in range(10):
                 send_keys(session, *["Return"] * 20)
             wait_for_title(app, window, "The site is not answering")
-            self.serve_down_port()
-            time.sleep(1)
-            self.assertEqual(app.title(window), "The site is not answering")
-            # The desktop's network monitor reports the network back.
-            subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
-            wait_for_title(app, window, PAGE_TITLE)
+            with FixtureSite(http_port=DOWN_PORT, https_port=None) as back:
+                back_page = PageDriver(back)
+                time.sleep(1)
+                self.assertEqual(app.title(window), "The site is not answering")
+                # The desktop's network monitor reports the network back.
+                subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+                back_page.wait_ready(href_contains="browser.html")
+                wait_for_title(app, window, PAGE_TITLE)
+                # The failures left no trace in the history: the start page, then this one.
+                self.assertEqual(back_page.run("return history.length;"), 2)
 
     def serve_down_port(self):
         """The fixture site on DOWN_PORT in a process of its own, so that killing it closes every
