@@ -169,29 +169,36 @@ class WindowTitleTest(unittest.TestCase):
 
 class LoadErrorTest(unittest.TestCase):
     def test_each_failure_shows_the_programs_page_in_the_locales_language(self):
-        # Language, address, the page's headline (the window's title).
+        # In order: language, whether the network is up (the private network has no route
+        # anywhere until the test gives it a default one), address, the page's headline (the
+        # window's title).
         cases = [
-            ("C.UTF-8", DOWN_PAGE, "The site is not answering"),
-            ("C.UTF-8", "http://no-such-host.invalid/", "Site not found"),
-            # The private network has no route anywhere but to itself.
-            ("C.UTF-8", "http://10.255.255.1/", "You are offline"),
+            ("C.UTF-8", False, DOWN_PAGE, "The site is not answering"),
+            ("C.UTF-8", False, "http://10.255.255.1/", "You are offline"),
+            ("C.UTF-8", False, "http://no-such-host.invalid/", "You are offline"),
             # This build accepts no self-signed certificate.
-            ("C.UTF-8", "https://127.0.0.1:18644/browser.html", "Connection not secure"),
-            ("zh_CN.UTF-8", DOWN_PAGE, "网站没有响应"),
-            ("zh_TW.UTF-8", "http://no-such-host.invalid/", "找不到网站"),
+            ("C.UTF-8", False, "https://127.0.0.1:18644/browser.html", "Connection not secure"),
+            ("C.UTF-8", True, "http://no-such-host.invalid/", "Site not found"),
+            ("zh_CN.UTF-8", True, DOWN_PAGE, "网站没有响应"),
+            ("zh_TW.UTF-8", True, "http://no-such-host.invalid/", "找不到网站"),
         ]
         with Session() as session, FixtureSite() as site:
-            for language in ("C.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"):
-                page, app, window = start_page(self, session, site, language)
-                for case_language, address, headline in cases:
-                    if case_language != language:
-                        continue
-                    page.send(f"location.href = '{address}';")
-                    wait_for_title(app, window, headline)
-                    press_keys(session, window, "ctrl+shift+h")
-                    page.wait_ready(href_contains="browser.html")
-                    wait_for_title(app, window, PAGE_TITLE)
-                app.stop()
+            app = language = None
+            network = False
+            for case_language, case_network, address, headline in cases:
+                if case_language != language:
+                    if app:
+                        app.stop()
+                    language = case_language
+                    page, app, window = start_page(self, session, site, language)
+                if case_network and not network:
+                    subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+                    network = True
+                page.send(f"location.href = '{address}';")
+                wait_for_title(app, window, headline)
+                press_keys(session, window, "ctrl+shift+h")
+                page.wait_ready(href_contains="browser.html")
+                wait_for_title(app, window, PAGE_TITLE)
 
     def test_try_again_and_the_network_coming_back_load_the_page(self):
         with Session() as session, FixtureSite() as site:

@@ -26,19 +26,16 @@ LoadErrors& state_of(WebKitWebView* view) {
 }
 
 LoadFailure failure_of(const GError* error) {
-  if (error->domain == G_RESOLVER_ERROR) return LoadFailure::HostNotFound;
   if (error->domain == G_TLS_ERROR) return LoadFailure::Certificate;
-  if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        return LoadFailure::Refused;
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-      case G_IO_ERROR_HOST_UNREACHABLE:
-        return LoadFailure::Offline;
-      default:
-        break;
-    }
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
+    return LoadFailure::Refused;
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE) ||
+      !g_network_monitor_get_network_available(g_network_monitor_get_default())) {
+    // Without a network, names do not resolve either: that is no fault of the site.
+    return LoadFailure::Offline;
   }
+  if (error->domain == G_RESOLVER_ERROR) return LoadFailure::HostNotFound;
   return LoadFailure::Other;
 }
 
