@@ -10,7 +10,8 @@ loads, both measured the same way in the same run; and what a long run of failur
 2. A local server that takes every connection and closes it at once makes every load fail. The
    bench presses the load-error page's "Try again" (Return) until `--failures` connections have
    been closed that way, then prints the UI and web processes' RSS before and after, the time it
-   took, and the history length once the page loads again (the failures should leave no entries).
+   took, and the history length before and once the page loads again (the failures should add
+   one entry, the failed address's, however many there were).
 
     /usr/bin/python3 bench/load_error_bench.py --binary BUILD/bench-bin/selo-bench-browser \\
         [--rounds 20] [--failures 1000]
@@ -38,7 +39,6 @@ from harness.wait import wait_for  # noqa: E402
 START = "https://127.0.0.1:18711/bench.html"
 REFUSED_PORT = 18713
 REFUSED_HEADLINE = "The site is not answering"
-OTHER_HEADLINE = "The page could not be loaded"
 PAGE = b"<!doctype html><title>%s</title><script src='/driver.js'></script><p>%s</p>"
 
 
@@ -63,7 +63,8 @@ def children(pid):
 def memory(app):
     found = {"UI": rss_kib(app.process.pid)}
     for pid, name in children(app.process.pid).items():
-        if "WebProcess" in name:
+        # The command name is cut to 15 characters.
+        if name.startswith("WebKitWebProces"):
             found["web"] = found.get("web", 0) + rss_kib(pid)
     return found
 
@@ -126,12 +127,20 @@ def main():
                   f"(max {max(loaded):.1f}), ratio {median(failed) / median(loaded):.2f}")
 
             server = ClosingServer(REFUSED_PORT)
+            history_before = page.run("return history.length;")
             before = memory(app)
             started = time.monotonic()
             page.send(f"location.href = 'http://127.0.0.1:{REFUSED_PORT}/';")
-            wait_for("the load-error page", lambda: app.title(window), lambda t: t == OTHER_HEADLINE)
+            # "The page could not be loaded", or "You are offline" in a network without a route.
+            wait_for("the load-error page", lambda: app.title(window), lambda t: t != "start")
+            checkpoint = args.failures // 4
             while server.count < args.failures and time.monotonic() - started < 600:
                 session.run("xdotool", "key", "--delay", "4", "--repeat", "50", "Return")
+                if server.count >= checkpoint:
+                    now = memory(app)
+                    print(f"  after {server.count} failures: "
+                          + ", ".join(f"{key} {value / 1024:.1f} MiB" for key, value in now.items()))
+                    checkpoint += args.failures // 4
             seconds = time.monotonic() - started
             failures = server.count
             server.close()
@@ -144,7 +153,9 @@ def main():
                 back_page = PageDriver(back)
                 press_keys(session, window, "Return")
                 back_page.wait_ready()
-                print(f"history length once the page loads again: {back_page.run('return history.length;')}")
+                history_after = back_page.run("return history.length;")
+                print(f"history length before the failures -> once the page loads again: "
+                      f"{history_before} -> {history_after}")
     print(f"load average at end: {load_average()}")
 
 

@@ -13,7 +13,8 @@
 
   const retry = document.getElementById('retry');
   retry.textContent = failure.retry;
-  // The page stands in for the failed one, so reloading asks for that address again.
+  // The page stands in for the failed one at its address, so reloading asks for that page anew,
+  // in its place in the history, however often it fails.
   retry.addEventListener('click', () => location.reload());
   retry.focus();
 })();
