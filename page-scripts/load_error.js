@@ -14,7 +14,8 @@
   const retry = document.getElementById('retry');
   retry.textContent = failure.retry;
   // The page stands in for the failed one at its address, so reloading asks for that page anew,
-  // in its place in the history, however often it fails.
+  // in its place in the history, however often it fails. (Going to the address instead could be
+  // answered from the cache with a stale copy.)
   retry.addEventListener('click', () => location.reload());
   retry.focus();
 })();
