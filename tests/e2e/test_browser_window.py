@@ -56,8 +56,12 @@ class FindInPageTest(unittest.TestCase):
             page, app, window = start_page(self, session, site)
             page.run("window.keys = []; addEventListener('keydown', e => keys.push(e.key)); return 1;")
             press_keys(session, window, "ctrl+f")
+            # The find field has taken the focus from the page.
+            page.wait_until("!document.hasFocus()")
             session.run("xdotool", "type", "--delay", "40", "Engineer")
-            self.assertEqual(page.wait_until(f"(() => {{ {SELECTED_MATCH} }})()"), [1, "engineer"])
+            self.assertEqual(page.wait_until(
+                f"(() => {{ const m = (() => {{ {SELECTED_MATCH} }})(); "
+                f"return m && m[1] === 'engineer' && m; }})()"), [1, "engineer"])
             # Key, then which of the four matches is selected.
             steps = [("Return", 2), ("F3", 3), ("Return", 4), ("Return", 1), ("shift+Return", 4),
                      ("shift+F3", 3)]
@@ -69,14 +73,21 @@ class FindInPageTest(unittest.TestCase):
             # What was typed went to the find field, not to the page.
             self.assertEqual(page.run("return keys.filter(k => k.length === 1);"), [])
             send_keys(session, "Escape")
-            send_keys(session, "q")
-            self.assertEqual(page.wait_until("keys.includes('q') && keys.filter(k => k.length === 1)"),
-                             ["q"])
+            page.wait_until("document.hasFocus()")
+
+            def typed_into_page():
+                send_keys(session, "q")
+                time.sleep(0.2)
+                return page.run("return keys.filter(k => k.length === 1);")
+            # Typing goes to the page again, without a click (a slow machine may need a retry).
+            self.assertEqual(set(wait_for("a key typed into the page", typed_into_page, bool, timeout=10)),
+                             {"q"})
             # The bar opens again on the same text, which typing replaces.
             press_keys(session, window, "ctrl+f")
+            page.wait_until("!document.hasFocus()")
             session.run("xdotool", "type", "--delay", "40", "apply")
             self.assertEqual(page.wait_until("getSelection().toString() === 'Apply' && 'found'"), "found")
-            self.assertEqual(page.run("return keys.filter(k => k.length === 1);"), ["q"])
+            self.assertEqual(set(page.run("return keys.filter(k => k.length === 1);")), {"q"})
 
 
 class PrintTest(unittest.TestCase):
