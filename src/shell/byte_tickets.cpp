@@ -1,0 +1,220 @@
+#include "shell/byte_tickets.h"
+
+#include <cstdio>
+#include <future>
+#include <random>
+
+namespace shell {
+
+namespace {
+
+// 128 random bits in hex: a ticket nobody can guess.
+std::string random_ticket() {
+  std::random_device source;
+  std::string ticket;
+  for (int part = 0; part < 4; ++part) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(source()));
+    ticket += hex;
+  }
+  return ticket;
+}
+
+const char* const unknown_ticket = "Unknown or expired ticket";
+
+}  // namespace
+
+// One ticket's transfer: the announced size, the upload's body once it came, and the sink of the
+// call that claimed it once its command is ready for the bytes. Reading starts when both are there.
+class ByteTickets::Transfer : public std::enable_shared_from_this<Transfer> {
+ public:
+  Transfer(TicketOwner owner, std::uint64_t size) : owner_(std::move(owner)), size_(size) {}
+
+  const TicketOwner& owner() const { return owner_; }
+  std::uint64_t size() const { return size_; }
+  bool claimed() const { return claimed_; }
+  void claim() { claimed_ = true; }
+  bool has_upload() const { return body_ != nullptr || outcome_.has_value(); }
+
+  void take_upload(std::unique_ptr<UploadBody> body) {
+    body_ = std::move(body);
+    pump();
+  }
+
+  void attach(PageBytes::Sink sink, std::shared_ptr<std::promise<util::Status>> done) {
+    if (outcome_) return done->set_value(*outcome_);
+    if (done_) return done->set_value(util::error("The bytes were received already"));
+    sink_ = std::move(sink);
+    done_ = std::move(done);
+    pump();
+  }
+
+  // Ends the transfer; the first outcome stands.
+  void finish(const util::Status& status) {
+    if (outcome_) return;
+    outcome_ = status;
+    sink_ = nullptr;
+    if (body_) body_->finish(status);
+    body_.reset();
+    if (done_) done_->set_value(status);
+    done_.reset();
+  }
+
+ private:
+  void pump() {
+    if (!body_ || !sink_ || reading_ || outcome_) return;
+    reading_ = true;
+    body_->read([weak = weak_from_this()](UploadBody::Piece piece) {
+      if (auto self = weak.lock()) self->take(std::move(piece));
+    });
+  }
+
+  void take(UploadBody::Piece piece) {
+    reading_ = false;
+    if (outcome_) return;
+    if (!piece) return finish(util::error("Failed to read the bytes: " + piece.error()));
+    const std::span<const std::byte> bytes = *piece;
+    if (bytes.empty()) {
+      if (received_ != size_) return finish(util::error("The bytes are fewer than announced"));
+      return finish({});
+    }
+    if (bytes.size() > size_ - received_) {
+      return finish(util::error("The bytes are more than announced"));
+    }
+    received_ += bytes.size();
+    if (auto taken = sink_(bytes); !taken) return finish(taken);
+    pump();
+  }
+
+  TicketOwner owner_;
+  std::uint64_t size_;
+  bool claimed_ = false;
+  std::unique_ptr<UploadBody> body_;
+  PageBytes::Sink sink_;
+  std::shared_ptr<std::promise<util::Status>> done_;
+  std::uint64_t received_ = 0;
+  bool reading_ = false;
+  std::optional<util::Status> outcome_;
+};
+
+namespace {
+
+class ClaimedBytes final : public PageBytes {
+ public:
+  ClaimedBytes(std::shared_ptr<ByteTickets::Transfer> transfer, ByteTickets::OnMain on_main)
+      : transfer_(std::move(transfer)), on_main_(std::move(on_main)) {}
+
+  std::uint64_t size() const override { return transfer_->size(); }
+
+  util::Status receive(Sink sink) override {
+    auto done = std::make_shared<std::promise<util::Status>>();
+    auto outcome = done->get_future();
+    on_main_([transfer = transfer_, sink = std::move(sink), done]() mutable {
+      transfer->attach(std::move(sink), std::move(done));
+    });
+    try {
+      return outcome.get();
+    } catch (const std::future_error&) {
+      // The main loop dropped the work: the program is ending.
+      return util::error("The transfer was dropped");
+    }
+  }
+
+ private:
+  std::shared_ptr<ByteTickets::Transfer> transfer_;
+  ByteTickets::OnMain on_main_;
+};
+
+}  // namespace
+
+ByteTickets::ByteTickets(OnMain on_main) : on_main_(std::move(on_main)) {}
+
+ByteTickets::~ByteTickets() {
+  for (auto& [ticket, transfer] : transfers_)
+    transfer->finish(util::error("The program is ending"));
+}
+
+util::Result<std::string> ByteTickets::mint(const TicketOwner& owner, std::uint64_t size) {
+  std::size_t held = 0;
+  for (const auto& [ticket, transfer] : transfers_) {
+    if (transfer->owner().label == owner.label) ++held;
+  }
+  if (held >= max_per_window) return util::error("Too many transfers at once");
+  std::string ticket = random_ticket();
+  transfers_.emplace(ticket, std::make_shared<Transfer>(owner, size));
+  return ticket;
+}
+
+util::Result<std::vector<std::shared_ptr<PageBytes>>> ByteTickets::claim(
+    const TicketOwner& owner, const std::vector<std::string>& tickets) {
+  std::vector<std::shared_ptr<Transfer>> found;
+  for (const std::string& ticket : tickets) {
+    const auto entry = transfers_.find(ticket);
+    bool usable =
+        entry != transfers_.end() && entry->second->owner() == owner && !entry->second->claimed();
+    for (const auto& earlier : found) usable = usable && earlier != entry->second;
+    if (!usable) {
+      // The caller's own tickets that this call named end with it; those of others stay.
+      for (const std::string& named : tickets) {
+        const auto own = transfers_.find(named);
+        if (own != transfers_.end() && own->second->owner() == owner && !own->second->claimed()) {
+          end(own, unknown_ticket);
+        }
+      }
+      return util::error(unknown_ticket);
+    }
+    found.push_back(entry->second);
+  }
+  std::vector<std::shared_ptr<PageBytes>> bytes;
+  for (auto& transfer : found) {
+    transfer->claim();
+    bytes.push_back(std::make_shared<ClaimedBytes>(transfer, on_main_));
+  }
+  return bytes;
+}
+
+util::Status ByteTickets::upload(const std::string& ticket, const std::string& label,
+                                 const std::function<std::unique_ptr<UploadBody>()>& open) {
+  const auto entry = transfers_.find(ticket);
+  if (entry == transfers_.end() || entry->second->owner().label != label) {
+    return util::error(unknown_ticket);
+  }
+  if (entry->second->has_upload()) return util::error("The ticket was used already");
+  auto body = open();
+  if (!body) return util::error("The request has no body");
+  entry->second->take_upload(std::move(body));
+  return {};
+}
+
+void ByteTickets::end(std::map<std::string, std::shared_ptr<Transfer>>::iterator found,
+                      const std::string& reason) {
+  // Out of the table first: finishing answers the page, which may mint again at once.
+  auto transfer = std::move(found->second);
+  transfers_.erase(found);
+  transfer->finish(util::error(reason));
+}
+
+void ByteTickets::expire(const std::vector<std::string>& tickets) {
+  for (const std::string& ticket : tickets) {
+    if (auto found = transfers_.find(ticket); found != transfers_.end()) {
+      end(found, "The call settled before its bytes arrived");
+    }
+  }
+}
+
+void ByteTickets::close_window(const std::string& label) {
+  for (auto entry = transfers_.begin(); entry != transfers_.end();) {
+    auto next = std::next(entry);
+    if (entry->second->owner().label == label) end(entry, "The window closed");
+    entry = next;
+  }
+}
+
+void ByteTickets::expire_unless_uploading(const std::string& ticket) {
+  const auto found = transfers_.find(ticket);
+  if (found != transfers_.end() && !found->second->has_upload()) {
+    end(found, "No bytes arrived for the call");
+  }
+}
+
+}  // namespace shell
