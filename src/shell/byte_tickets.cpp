@@ -180,9 +180,7 @@ util::Status ByteTickets::upload(const std::string& ticket, const std::string& l
     return util::error(unknown_ticket);
   }
   if (entry->second->has_upload()) return util::error("The ticket was used already");
-  auto body = open();
-  if (!body) return util::error("The request has no body");
-  entry->second->take_upload(std::move(body));
+  entry->second->take_upload(open());
   return {};
 }
 

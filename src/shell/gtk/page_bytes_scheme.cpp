@@ -89,7 +89,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   auto accepted =
       app.bridge().tickets().upload(ticket, label, [request]() -> std::unique_ptr<UploadBody> {
         GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-        if (stream == nullptr) return nullptr;
+        // An empty body comes as no stream at all.
+        if (stream == nullptr) stream = g_memory_input_stream_new();
         return std::make_unique<RequestBody>(request, stream);
       });
   if (!accepted) RequestBody::refuse(request, accepted.error());
