@@ -80,8 +80,8 @@ class PageBytesTest(unittest.TestCase):
         self.assertEqual(len(self.listing()), 20)
 
     def test_uploads_and_messages_without_a_ticket_of_the_bridge_are_refused(self):
-        # The page posts its own bodies to the upload scheme, with made-up tickets and with the one
-        # a finished transfer used (if the page can see it), and speaks the relay's marks itself.
+        # The page posts its own bodies to the upload scheme with made-up tickets (it never sees the
+        # relay's, not even in its resource timing) and speaks the relay's marks itself.
         refused = self.page.run(f"""
             {PATTERN_JS}
             const post = (url, body) => fetch(url, {{method: "POST", body, mode: "no-cors"}})
@@ -93,7 +93,6 @@ class PageBytesTest(unittest.TestCase):
             const results = {{saved, seenTickets: used.length}};
             results.forged = await post("selo-bytes://upload/0123456789abcdef0123456789abcdef", pattern(10));
             results.forgedBlob = await post("selo-bytes://upload/x", new Blob([pattern(10)]));
-            results.reused = await Promise.all(used.map((url) => post(url, new Blob([pattern(10)]))));
             const raw = (text) => new Promise((resolve) => {{
               const id = 1e9 + Math.floor(Math.random() * 1e6);
               const listener = (event) => {{
@@ -115,7 +114,7 @@ class PageBytesTest(unittest.TestCase):
         self.assertEqual(refused["saved"], {"ok": True, "value": None})
         self.assertEqual(refused["forged"], "refused")
         self.assertEqual(refused["forgedBlob"], "refused")
-        self.assertEqual(refused["reused"], ["refused"] * refused["seenTickets"])
+        self.assertEqual(refused["seenTickets"], 0)
         self.assertEqual(refused["mint"], {"id": refused["mint"]["id"], "ok": False, "value": "Invalid message"})
         self.assertEqual(refused["claim"]["value"], "Invalid message")
         self.assertEqual(refused["reference"]["ok"], False)
