@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <future>
 #include <random>
+#include <utility>
 
 namespace shell {
 
@@ -34,10 +35,16 @@ class ByteTickets::Transfer : public std::enable_shared_from_this<Transfer> {
   std::uint64_t size() const { return size_; }
   bool claimed() const { return claimed_; }
   void claim() { claimed_ = true; }
-  bool has_upload() const { return body_ != nullptr || outcome_.has_value(); }
+  bool uploading() const { return body_ != nullptr; }
+  // Whether the last piece came, or the transfer ended: no further piece is taken.
+  bool closed() const { return last_ || outcome_.has_value(); }
+  // How many pieces began since the previous call.
+  std::size_t take_new_pieces() { return std::exchange(new_pieces_, 0); }
 
-  void take_upload(std::unique_ptr<UploadBody> body) {
+  void take_upload(std::unique_ptr<UploadBody> body, UploadPiece piece) {
     body_ = std::move(body);
+    last_ = piece == UploadPiece::Last;
+    ++new_pieces_;
     pump();
   }
 
@@ -75,6 +82,12 @@ class ByteTickets::Transfer : public std::enable_shared_from_this<Transfer> {
     if (!piece) return finish(util::error("Failed to read the bytes: " + piece.error()));
     const std::span<const std::byte> bytes = *piece;
     if (bytes.empty()) {
+      if (!last_) {
+        // This piece is in; the relay sends the next once the request is answered.
+        body_->finish({});
+        body_.reset();
+        return;
+      }
       if (received_ != size_) return finish(util::error("The bytes are fewer than announced"));
       return finish({});
     }
@@ -94,6 +107,8 @@ class ByteTickets::Transfer : public std::enable_shared_from_this<Transfer> {
   std::shared_ptr<std::promise<util::Status>> done_;
   std::uint64_t received_ = 0;
   bool reading_ = false;
+  bool last_ = false;
+  std::size_t new_pieces_ = 0;
   std::optional<util::Status> outcome_;
 };
 
@@ -174,13 +189,16 @@ util::Result<std::vector<std::shared_ptr<PageBytes>>> ByteTickets::claim(
 }
 
 util::Status ByteTickets::upload(const std::string& ticket, const std::string& label,
+                                 UploadPiece piece,
                                  const std::function<std::unique_ptr<UploadBody>()>& open) {
   const auto entry = transfers_.find(ticket);
   if (entry == transfers_.end() || entry->second->owner().label != label) {
     return util::error(unknown_ticket);
   }
-  if (entry->second->has_upload()) return util::error("The ticket was used already");
-  entry->second->take_upload(open());
+  Transfer& transfer = *entry->second;
+  if (transfer.closed()) return util::error("The ticket was used already");
+  if (transfer.uploading()) return util::error("A piece of the ticket is still arriving");
+  transfer.take_upload(open(), piece);
   return {};
 }
 
@@ -208,11 +226,14 @@ void ByteTickets::close_window(const std::string& label) {
   }
 }
 
-void ByteTickets::expire_unless_uploading(const std::string& ticket) {
+bool ByteTickets::check_progress(const std::string& ticket) {
   const auto found = transfers_.find(ticket);
-  if (found != transfers_.end() && !found->second->has_upload()) {
-    end(found, "No bytes arrived for the call");
-  }
+  if (found == transfers_.end()) return false;
+  Transfer& transfer = *found->second;
+  const bool moved = transfer.take_new_pieces() > 0;
+  if (transfer.uploading() || transfer.closed() || moved) return true;
+  end(found, "The bytes stopped arriving");
+  return false;
 }
 
 }  // namespace shell

@@ -1,10 +1,12 @@
 #pragma once
 // One-time tickets for the binary bodies of page calls. A document's bridge relay mints a ticket
 // for each body it is about to send (announcing its size), uploads the body under that ticket, and
-// names the tickets in the call; the call claims them. A ticket is good for one upload, from the
-// window and document that minted it, and for one call of that document; it ends when that call
-// settles, when its window closes, or when no upload came in time. A request that names anything
-// else is refused before its body is looked at.
+// names the tickets in the call; the call claims them. The body goes up in pieces, one request
+// after the other, the last one marked as such, so that no request holds much memory or the main
+// loop for long. A ticket is good for one body, from the window and document that minted it, and
+// for one call of that document; it ends when that call settles, when its window closes, or when
+// its upload does not move on in time. A request that names anything else is refused before its
+// body is looked at.
 //
 // Main thread only, except PageBytes::receive, which a worker calls.
 #include <cstddef>
@@ -42,6 +44,9 @@ class UploadBody {
   virtual void finish(const util::Status& status) = 0;
 };
 
+// Whether more pieces of the body follow the one a request carries.
+enum class UploadPiece { More, Last };
+
 class ByteTickets {
  public:
   using OnMain = std::function<void(std::function<void()>)>;
@@ -60,17 +65,19 @@ class ByteTickets {
   // claimed, when a ticket is unknown, of another owner, or claimed already.
   util::Result<std::vector<std::shared_ptr<PageBytes>>> claim(
       const TicketOwner& owner, const std::vector<std::string>& tickets);
-  // An upload request for `ticket` from a web view of window `label`. When the ticket allows it,
-  // `open` gives the body and the transfer takes it over; otherwise nothing is opened and the
-  // refusal is returned for the platform to answer with.
-  util::Status upload(const std::string& ticket, const std::string& label,
+  // An upload request for `ticket` from a web view of window `label`, carrying the next piece of
+  // the body. When the ticket allows it, `open` gives the piece and the transfer takes it over;
+  // otherwise nothing is opened and the refusal is returned for the platform to answer with.
+  util::Status upload(const std::string& ticket, const std::string& label, UploadPiece piece,
                       const std::function<std::unique_ptr<UploadBody>()>& open);
   // The call that claimed these tickets settled.
   void expire(const std::vector<std::string>& tickets);
   // Window `label` closed: its transfers fail and its tickets end.
   void close_window(const std::string& label);
-  // Ends the ticket unless its upload has begun (a relay that never uploads holds nothing).
-  void expire_unless_uploading(const std::string& ticket);
+  // Called now and then for each ticket: ends it when no piece is being uploaded and none began
+  // since the last check, so that a relay that stops uploading holds nothing. False once the ticket
+  // is gone.
+  bool check_progress(const std::string& ticket);
   // How many tickets are alive.
   std::size_t count() const { return transfers_.size(); }
 

@@ -91,8 +91,8 @@ class PageBytesTest(unittest.TestCase):
             const used = performance.getEntriesByType("resource").map((entry) => entry.name)
               .filter((name) => name.startsWith("selo-bytes:"));
             const results = {{saved, seenTickets: used.length}};
-            results.forged = await post("selo-bytes://upload/0123456789abcdef0123456789abcdef", pattern(10));
-            results.forgedBlob = await post("selo-bytes://upload/x", new Blob([pattern(10)]));
+            results.forged = await post("selo-bytes://upload/0123456789abcdef0123456789abcdef/last", pattern(10));
+            results.forgedBlob = await post("selo-bytes://upload/x/more", new Blob([pattern(10)]));
             const raw = (text) => new Promise((resolve) => {{
               const id = 1e9 + Math.floor(Math.random() * 1e6);
               const listener = (event) => {{

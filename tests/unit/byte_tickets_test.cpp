@@ -17,6 +17,7 @@ using shell::ByteTickets;
 using shell::PageBytes;
 using shell::TicketOwner;
 using shell::UploadBody;
+using shell::UploadPiece;
 
 // The main loop of these tests: work handed to it runs when the test drains it.
 class MainQueue {
@@ -82,8 +83,8 @@ class ByteTicketsTest : public testing::Test {
   }
 
   util::Status upload(const std::string& ticket, const std::string& label,
-                      std::vector<std::string> pieces) {
-    return tickets.upload(ticket, label, [&] {
+                      std::vector<std::string> pieces, UploadPiece piece = UploadPiece::Last) {
+    return tickets.upload(ticket, label, piece, [&] {
       ++body.opened;
       return std::make_unique<PiecesBody>(std::move(pieces), body);
     });
@@ -114,7 +115,7 @@ TEST_F(ByteTicketsTest, a_body_must_be_exactly_as_long_as_announced) {
   struct Case {
     const char* name;
     std::uint64_t announced;
-    std::vector<std::string> pieces;
+    std::vector<std::string> reads;
     int refuse_after;
     std::string outcome;  // empty: success
     std::string received;
@@ -133,7 +134,7 @@ TEST_F(ByteTicketsTest, a_body_must_be_exactly_as_long_as_announced) {
     const std::string ticket = mint(page, c.announced);
     auto claimed = tickets.claim(page, {ticket});
     ASSERT_TRUE(claimed);
-    ASSERT_TRUE(upload(ticket, "main", c.pieces));
+    ASSERT_TRUE(upload(ticket, "main", c.reads));
     auto [status, received] = receive(*claimed->front(), c.refuse_after);
     EXPECT_EQ(status ? "" : status.error(), c.outcome);
     EXPECT_EQ(received, c.received);
@@ -143,6 +144,53 @@ TEST_F(ByteTicketsTest, a_body_must_be_exactly_as_long_as_announced) {
     tickets.expire({ticket});
   }
   EXPECT_EQ(tickets.count(), 0u);
+}
+
+TEST_F(ByteTicketsTest, a_body_in_pieces_is_taken_piece_after_piece_until_the_last) {
+  struct Case {
+    const char* name;
+    std::uint64_t announced;
+    std::vector<std::string> pieces;  // each one request; the last one marked so
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"whole", 9, {"abc", "def", "ghi"}, ""},
+      {"longer", 8, {"abc", "def", "ghi"}, "The bytes are more than announced"},
+      {"shorter", 10, {"abc", "def", "ghi"}, "The bytes are fewer than announced"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    body = {};
+    const std::string ticket = mint(page, c.announced);
+    auto claimed = tickets.claim(page, {ticket});
+    ASSERT_TRUE(claimed);
+    std::string got;
+    auto outcome = std::async(std::launch::async, [&] {
+      return claimed->front()->receive([&](std::span<const std::byte> piece) -> util::Status {
+        got.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        return {};
+      });
+    });
+    main.drain();
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      const bool last = i + 1 == c.pieces.size();
+      const auto taken =
+          upload(ticket, "main", {c.pieces[i]}, last ? UploadPiece::Last : UploadPiece::More);
+      if (!taken) break;  // The transfer failed on an earlier piece.
+    }
+    const util::Status status = outcome.get();
+    EXPECT_EQ(status ? "" : status.error(), c.outcome);
+    if (status) {
+      EXPECT_EQ(got, "abcdefghi");
+    }
+    // Every piece's request was answered, the failing one with the failure.
+    ASSERT_FALSE(body.finished.empty());
+    EXPECT_EQ(body.finished.back().ok(), status.ok());
+    for (std::size_t i = 0; i + 1 < body.finished.size(); ++i) EXPECT_TRUE(body.finished[i]);
+    // Nothing more is taken under the ticket.
+    EXPECT_FALSE(upload(ticket, "main", {"x"}, UploadPiece::More));
+    tickets.expire({ticket});
+  }
 }
 
 TEST_F(ByteTicketsTest, the_upload_may_come_before_or_after_the_command_is_ready) {
@@ -171,7 +219,8 @@ TEST_F(ByteTicketsTest, uploads_without_a_good_ticket_are_refused_before_the_bod
   const std::string expired = mint(page, 3);
   tickets.expire({expired});
   const std::string unsent = mint(page, 3);
-  tickets.expire_unless_uploading(unsent);
+  EXPECT_FALSE(tickets.check_progress(unsent));
+
   struct Case {
     const char* name;
     std::string ticket;
@@ -193,14 +242,21 @@ TEST_F(ByteTicketsTest, uploads_without_a_good_ticket_are_refused_before_the_bod
   }
   EXPECT_EQ(body.opened, 0);
 
-  ASSERT_TRUE(upload(ticket, "main", {"abc"}));
-  auto reused = upload(ticket, "main", {"abc"});
+  ASSERT_TRUE(upload(ticket, "main", {"abc"}, UploadPiece::More));
+  auto alongside = upload(ticket, "main", {"abc"});
+  ASSERT_FALSE(alongside);
+  EXPECT_EQ(alongside.error(), "A piece of the ticket is still arriving");
+  EXPECT_EQ(body.opened, 1);
+  // A ticket whose piece is open is not ended for want of progress.
+  EXPECT_TRUE(tickets.check_progress(ticket));
+  EXPECT_TRUE(tickets.check_progress(ticket));
+
+  const std::string done = mint(page, 3);
+  ASSERT_TRUE(upload(done, "main", {"abc"}));
+  auto reused = upload(done, "main", {"abc"});
   ASSERT_FALSE(reused);
   EXPECT_EQ(reused.error(), "The ticket was used already");
-  EXPECT_EQ(body.opened, 1);
-  // A ticket whose upload began is not ended for want of one.
-  tickets.expire_unless_uploading(ticket);
-  EXPECT_EQ(tickets.count(), 1u);
+  EXPECT_EQ(body.opened, 2);
 }
 
 TEST_F(ByteTicketsTest, only_one_call_of_the_minting_document_can_claim_a_ticket) {
@@ -254,6 +310,23 @@ TEST_F(ByteTicketsTest, a_transfer_ends_when_its_call_settles_or_its_window_clos
     tickets.close_window("popup");
     EXPECT_EQ(tickets.count(), 0u);
   }
+}
+
+TEST_F(ByteTicketsTest, an_upload_that_stops_between_pieces_ends_at_the_next_look_but_one) {
+  const std::string ticket = mint(page, 6);
+  auto claimed = tickets.claim(page, {ticket});
+  ASSERT_TRUE(claimed);
+  auto outcome = std::async(std::launch::async, [&] {
+    return claimed->front()->receive([](std::span<const std::byte>) { return util::Status(); });
+  });
+  main.drain();
+  ASSERT_TRUE(upload(ticket, "main", {"abc"}, UploadPiece::More));
+  EXPECT_TRUE(tickets.check_progress(ticket));  // A piece came since the last look.
+  EXPECT_FALSE(tickets.check_progress(ticket));
+  const util::Status status = outcome.get();
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "The bytes stopped arriving");
+  EXPECT_EQ(tickets.count(), 0u);
 }
 
 TEST_F(ByteTicketsTest, a_window_holds_a_bounded_number_of_tickets) {

@@ -88,7 +88,7 @@ constexpr std::size_t max_known_tokens = 256;
 // is a call whose arguments name binary bodies uploaded under those tickets.
 constexpr char mint_mark = '\x02';
 constexpr char call_with_bytes_mark = '\x03';
-// How long a ticket waits for its upload to begin.
+// How long a ticket waits for the next piece of its upload.
 constexpr guint upload_wait_seconds = 30;
 
 void route(GtkShellApp& app, const std::string& label, const std::string& page_url,
@@ -132,7 +132,8 @@ std::vector<std::string> split_tickets(std::string_view list) {
   return tickets;
 }
 
-// A ticket for a body the relay is about to upload; it ends by itself when no upload begins.
+// A ticket for a body the relay is about to upload; it ends by itself when the upload does not
+// begin or stops moving.
 void mint(GtkShellApp& app, const TicketOwner& owner, const std::string& text,
           PendingReply& pending) {
   std::uint64_t size = 0;
@@ -149,8 +150,8 @@ void mint(GtkShellApp& app, const TicketOwner& owner, const std::string& text,
       G_PRIORITY_DEFAULT, upload_wait_seconds,
       [](gpointer data) {
         auto* wait = static_cast<Wait*>(data);
-        wait->app->bridge().tickets().expire_unless_uploading(wait->ticket);
-        return G_SOURCE_REMOVE;
+        return wait->app->bridge().tickets().check_progress(wait->ticket) ? G_SOURCE_CONTINUE
+                                                                          : G_SOURCE_REMOVE;
       },
       new Wait{&app, *ticket}, [](gpointer data) { delete static_cast<Wait*>(data); });
   pending.answer(true, *ticket);

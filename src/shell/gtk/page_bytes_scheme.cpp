@@ -78,21 +78,27 @@ std::string label_of(GtkShellApp& app, WebKitWebView* view) {
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   GtkShellApp& app = *static_cast<GtkShellApp*>(data);
-  std::string ticket = webkit_uri_scheme_request_get_path(request);
-  if (ticket.starts_with('/')) ticket.erase(0, 1);
+  // "/<ticket>/more" or "/<ticket>/last".
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  const std::string_view path = raw_path != nullptr ? raw_path : "";
+  const auto slash = path.rfind('/');
+  const bool well_formed = path.starts_with('/') && slash != 0 && slash != std::string_view::npos;
+  const std::string ticket(well_formed ? path.substr(1, slash - 1) : "");
+  const std::string_view kind = well_formed ? path.substr(slash + 1) : "";
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const std::string label = label_of(app, webkit_uri_scheme_request_get_web_view(request));
-  if (method == nullptr || std::string_view(method) != "POST" || label.empty()) {
+  if (method == nullptr || std::string_view(method) != "POST" || label.empty() ||
+      (kind != "more" && kind != "last")) {
     return RequestBody::refuse(request, "Unknown or expired ticket");
   }
+  const UploadPiece piece = kind == "last" ? UploadPiece::Last : UploadPiece::More;
   // The body is opened only for a ticket that allows it: nothing else a page sends here is read.
-  auto accepted =
-      app.bridge().tickets().upload(ticket, label, [request]() -> std::unique_ptr<UploadBody> {
-        GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-        // An empty body comes as no stream at all.
-        if (stream == nullptr) stream = g_memory_input_stream_new();
-        return std::make_unique<RequestBody>(request, stream);
-      });
+  auto accepted = app.bridge().tickets().upload(ticket, label, piece, [request] {
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    // An empty body comes as no stream at all.
+    if (stream == nullptr) stream = g_memory_input_stream_new();
+    return std::make_unique<RequestBody>(request, stream);
+  });
   if (!accepted) RequestBody::refuse(request, accepted.error());
 }
 

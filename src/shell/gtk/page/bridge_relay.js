@@ -37,16 +37,27 @@
     return last;
   }
 
-  // Each body is read from the page's blob URL, announced for a ticket, and uploaded under it while
-  // the call, which names only the tickets, goes its usual way. The call's answer tells how the
-  // transfer went. The upload is an ArrayBuffer, never a Blob, which the scheme cannot take.
+  // Each body is taken from the page's blob URL, announced for a ticket, and uploaded under it while
+  // the call, which names only the tickets, goes its usual way; the call's answer tells how the
+  // transfer went. A body goes up in pieces, each an ArrayBuffer (the scheme cannot take a Blob),
+  // so that no request holds much memory or the window's main loop for long.
+  const UPLOAD_PIECE = 4 << 20;
+  async function upload(ticket, blob) {
+    for (let start = 0; ; start += UPLOAD_PIECE) {
+      const end = Math.min(start + UPLOAD_PIECE, blob.size);
+      const body = await blob.slice(start, end).arrayBuffer();
+      const last = end === blob.size;
+      await fetch(UPLOAD + ticket + (last ? "/last" : "/more"), { method: "POST", body, mode: "no-cors" });
+      if (last) return;
+    }
+  }
+
   async function postWithBytes(id, urls, text) {
-    const bodies = await Promise.all(urls.map((url) => fetch(url).then((response) => response.arrayBuffer())));
+    const blobs = await Promise.all(urls.map((url) => fetch(url).then((response) => response.blob())));
     const tickets = [];
-    for (const body of bodies) tickets.push(await send("\x02" + body.byteLength));
-    bodies.forEach((body, index) => {
-      fetch(UPLOAD + tickets[index], { method: "POST", body, mode: "no-cors" }).catch(() => {});
-    });
+    for (const blob of blobs) tickets.push(await send("\x02" + blob.size));
+    // A refused piece ends its upload; the call reports why.
+    blobs.forEach((blob, index) => upload(tickets[index], blob).catch(() => {}));
     return post(id, "\x03" + tickets.join(" ") + "\n" + text);
   }
 
