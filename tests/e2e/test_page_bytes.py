@@ -60,7 +60,7 @@ class PageBytesTest(unittest.TestCase):
             ("words.bin", "new Uint16Array([0x0201, 0x0403])", bytes([1, 2, 3, 4])),
             ("empty.bin", "new Uint8Array(0)", b""),
             ("numbers.bin", "[0, 255, 7]", bytes([0, 255, 7])),
-            ("big.bin", "new Blob([pattern(3 << 20)])", pattern(3 << 20)),
+            ("pieces.bin", "new Blob([pattern(9 << 20)])", pattern(9 << 20)),
         ]
         results = self.save([(name, script) for name, script, _ in cases])
         for (name, _, content), result in zip(cases, results):
