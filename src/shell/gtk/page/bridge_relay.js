@@ -43,13 +43,10 @@
   // so that no request holds much memory or the window's main loop for long.
   const UPLOAD_PIECE = 4 << 20;
   async function upload(ticket, blob) {
-    const read = (start) => blob.slice(start, Math.min(start + UPLOAD_PIECE, blob.size)).arrayBuffer();
-    // The next piece is read from the Blob while the current one goes up.
-    let next = read(0);
     for (let start = 0; ; start += UPLOAD_PIECE) {
-      const body = await next;
-      const last = start + UPLOAD_PIECE >= blob.size;
-      if (!last) next = read(start + UPLOAD_PIECE);
+      const end = Math.min(start + UPLOAD_PIECE, blob.size);
+      const body = await blob.slice(start, end).arrayBuffer();
+      const last = end === blob.size;
       await fetch(UPLOAD + ticket + (last ? "/last" : "/more"), { method: "POST", body, mode: "no-cors" });
       if (last) return;
     }
