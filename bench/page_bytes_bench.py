@@ -7,7 +7,8 @@ from bench/configs/bridge, target selo-bench-bridge). Bare: a bare GTK window wi
 Both are timed in the page, from the call until its answer; each file is checked byte for byte.
 The runs alternate, each sample in a fresh process. Also measured for ours: the longest round trip
 of a probe window calling the program every 5 ms during the transfer (how long the GTK main loop
-was busy at most), and for both the growth of the UI process's peak resident size (VmHWM).
+was busy at most; the notes also give the longest one while nothing else goes on), and for both the
+growth of the UI process's peak resident size (VmHWM).
 
 Headless (Xvfb, openbox, a private session bus), against a local https site on 127.0.0.1:18711.
 Prints one JSON object per measure on stdout and notes on stderr; nothing here judges the numbers.
@@ -21,6 +22,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -56,7 +58,8 @@ class Bench:
         self.session = session
         self.driver = driver
         self.digest = expected_digest(args.size_mib)
-        self.results = {"ours": [], "bare": [], "stall": [], "growth_ours": [], "growth_bare": []}
+        self.results = {"ours": [], "bare": [], "stall": [], "growth_ours": [], "growth_bare": [],
+                        "idle": []}
 
     def check_file(self, name):
         path = os.path.join(self.session.downloads, name)
@@ -76,7 +79,12 @@ class Bench:
             driver.use(main)
             driver.run(f"return bytes.make({self.args.size_mib});", timeout=120)
             before = memory_kib(app.process.pid)["VmHWM"]
+            # The probe on its own first: what the machine alone costs it.
             driver.use(probe)
+            driver.run("probe.start();")
+            time.sleep(0.7)
+            idle = max((sample[1] for sample in driver.run("return await probe.stop();", timeout=60)),
+                       default=float("nan"))
             driver.run("probe.start();")
             driver.use(main)
             name = f"ours-{index}.bin"
@@ -93,8 +101,9 @@ class Bench:
         self.results["ours"].append(timing["ms"] / 1000)
         self.results["stall"].append(stall)
         self.results["growth_ours"].append(growth)
+        self.results["idle"].append(idle)
         note(f"  ours {index + 1}: {timing['ms']:.0f} ms, longest probe round trip {stall:.1f} ms"
-             f" ({len(during)} calls), UI peak +{growth:.0f} MiB")
+             f" ({len(during)} calls; {idle:.1f} ms with nothing else going on), UI peak +{growth:.0f} MiB")
 
     def bare(self, index):
         driver = self.driver
