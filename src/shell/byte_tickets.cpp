@@ -1,9 +1,12 @@
 #include "shell/byte_tickets.h"
 
+#include <condition_variable>
 #include <cstdio>
-#include <future>
+#include <deque>
+#include <mutex>
 #include <random>
 #include <utility>
+#include <variant>
 
 namespace shell {
 
@@ -25,8 +28,47 @@ const char* const unknown_ticket = "Unknown or expired ticket";
 
 }  // namespace
 
-// One ticket's transfer: the announced size, the upload's body once it came, and the sink of the
-// call that claimed it once its command is ready for the bytes. Reading starts when both are there.
+namespace {
+
+// Hands what the main loop read to the worker waiting in receive(), and at last the outcome.
+class WriteQueue {
+ public:
+  void push(ReadBytes read) {
+    std::lock_guard lock(mutex_);
+    reads_.push_back(std::move(read));
+    changed_.notify_all();
+  }
+  void close(const util::Status& outcome) {
+    std::lock_guard lock(mutex_);
+    if (!outcome_) outcome_ = outcome;
+    changed_.notify_all();
+  }
+  // The next bytes to write, or the outcome once nothing is left to write.
+  std::variant<ReadBytes, util::Status> next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !reads_.empty() || outcome_; });
+    if (!outcome_ || outcome_->ok()) {
+      if (!reads_.empty()) {
+        ReadBytes read = std::move(reads_.front());
+        reads_.pop_front();
+        return read;
+      }
+    }
+    return *outcome_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<ReadBytes> reads_;
+  std::optional<util::Status> outcome_;
+};
+
+}  // namespace
+
+// One ticket's transfer: the announced size, the upload's current piece once it came, and the
+// write queue of the call that claimed it once its command is ready for the bytes. Reading starts
+// when both are there, and the next read waits until the worker wrote the previous one.
 class ByteTickets::Transfer : public std::enable_shared_from_this<Transfer> {
  public:
   Transfer(TicketOwner owner, std::uint64_t size) : owner_(std::move(owner)), size_(size) {}
@@ -48,11 +90,17 @@ class ByteTickets::Transfer : public std::enable_shared_from_this<Transfer> {
     pump();
   }
 
-  void attach(PageBytes::Sink sink, std::shared_ptr<std::promise<util::Status>> done) {
-    if (outcome_) return done->set_value(*outcome_);
-    if (done_) return done->set_value(util::error("The bytes were received already"));
-    sink_ = std::move(sink);
-    done_ = std::move(done);
+  void attach(std::shared_ptr<WriteQueue> queue) {
+    if (outcome_) return queue->close(*outcome_);
+    if (queue_) return queue->close(util::error("The bytes were received already"));
+    queue_ = std::move(queue);
+    pump();
+  }
+
+  // The worker wrote the last bytes handed over.
+  void written(const util::Status& status) {
+    writing_ = false;
+    if (!status) return finish(status);
     pump();
   }
 
@@ -60,16 +108,14 @@ class ByteTickets::Transfer : public std::enable_shared_from_this<Transfer> {
   void finish(const util::Status& status) {
     if (outcome_) return;
     outcome_ = status;
-    sink_ = nullptr;
     if (body_) body_->finish(status);
     body_.reset();
-    if (done_) done_->set_value(status);
-    done_.reset();
+    if (queue_) queue_->close(status);
   }
 
  private:
   void pump() {
-    if (!body_ || !sink_ || reading_ || outcome_) return;
+    if (!body_ || !queue_ || reading_ || writing_ || outcome_) return;
     reading_ = true;
     body_->read([weak = weak_from_this()](UploadBody::Piece piece) {
       if (auto self = weak.lock()) self->take(std::move(piece));
@@ -80,8 +126,7 @@ class ByteTickets::Transfer : public std::enable_shared_from_this<Transfer> {
     reading_ = false;
     if (outcome_) return;
     if (!piece) return finish(util::error("Failed to read the bytes: " + piece.error()));
-    const std::span<const std::byte> bytes = *piece;
-    if (bytes.empty()) {
+    if (piece->bytes.empty()) {
       if (!last_) {
         // This piece is in; the relay sends the next once the request is answered.
         body_->finish({});
@@ -91,22 +136,22 @@ class ByteTickets::Transfer : public std::enable_shared_from_this<Transfer> {
       if (received_ != size_) return finish(util::error("The bytes are fewer than announced"));
       return finish({});
     }
-    if (bytes.size() > size_ - received_) {
+    if (piece->bytes.size() > size_ - received_) {
       return finish(util::error("The bytes are more than announced"));
     }
-    received_ += bytes.size();
-    if (auto taken = sink_(bytes); !taken) return finish(taken);
-    pump();
+    received_ += piece->bytes.size();
+    writing_ = true;
+    queue_->push(std::move(*piece));
   }
 
   TicketOwner owner_;
   std::uint64_t size_;
   bool claimed_ = false;
   std::unique_ptr<UploadBody> body_;
-  PageBytes::Sink sink_;
-  std::shared_ptr<std::promise<util::Status>> done_;
+  std::shared_ptr<WriteQueue> queue_;
   std::uint64_t received_ = 0;
   bool reading_ = false;
+  bool writing_ = false;
   bool last_ = false;
   std::size_t new_pieces_ = 0;
   std::optional<util::Status> outcome_;
@@ -122,21 +167,38 @@ class ClaimedBytes final : public PageBytes {
   std::uint64_t size() const override { return transfer_->size(); }
 
   util::Status receive(Sink sink) override {
-    auto done = std::make_shared<std::promise<util::Status>>();
-    auto outcome = done->get_future();
-    on_main_([transfer = transfer_, sink = std::move(sink), done]() mutable {
-      transfer->attach(std::move(sink), std::move(done));
+    auto queue = std::make_shared<WriteQueue>();
+    // Should the main loop drop the work instead of running it (the program is ending), the
+    // queue closes all the same, so this never waits for nothing.
+    struct Attach {
+      std::shared_ptr<Transfer> transfer;
+      std::shared_ptr<WriteQueue> queue;
+      bool done = false;
+      ~Attach() {
+        if (!done) queue->close(util::error("The transfer was dropped"));
+      }
+    };
+    auto attach = std::make_shared<Attach>();
+    attach->transfer = transfer_;
+    attach->queue = queue;
+    on_main_([attach] {
+      attach->transfer->attach(attach->queue);
+      attach->done = true;
     });
-    try {
-      return outcome.get();
-    } catch (const std::future_error&) {
-      // The main loop dropped the work: the program is ending.
-      return util::error("The transfer was dropped");
+    for (;;) {
+      auto next = queue->next();
+      if (auto* outcome = std::get_if<util::Status>(&next)) return *outcome;
+      auto& read = std::get<ReadBytes>(next);
+      util::Status written = sink(read.bytes);
+      read.keep.reset();
+      on_main_(
+          [transfer = transfer_, written = std::move(written)] { transfer->written(written); });
     }
   }
 
  private:
-  std::shared_ptr<ByteTickets::Transfer> transfer_;
+  using Transfer = ByteTickets::Transfer;
+  std::shared_ptr<Transfer> transfer_;
   ByteTickets::OnMain on_main_;
 };
 

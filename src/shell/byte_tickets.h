@@ -8,7 +8,9 @@
 // its upload does not move on in time. A request that names anything else is refused before its
 // body is looked at.
 //
-// Main thread only, except PageBytes::receive, which a worker calls.
+// Main thread only, except PageBytes::receive, which a worker calls. The main loop reads the
+// upload; the worker that waits in receive() writes what was read, so that a slow disk never holds
+// up the main loop. One read is in flight or being written at a time, so memory stays at one read.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,11 +33,17 @@ struct TicketOwner {
   bool operator==(const TicketOwner&) const = default;
 };
 
+// Bytes read from an upload, and what keeps their memory alive while a worker writes them.
+struct ReadBytes {
+  std::span<const std::byte> bytes;
+  std::shared_ptr<const void> keep;
+};
+
 // The body of one upload as the platform gives it: read piece by piece, then answered.
 class UploadBody {
  public:
-  // A piece of the body, empty at its end; or the reading error.
-  using Piece = util::Result<std::span<const std::byte>>;
+  // The next bytes of the body, none at its end; or the reading error.
+  using Piece = util::Result<ReadBytes>;
 
   virtual ~UploadBody() = default;
   // Reads the next piece and calls `done` with it on the main thread, later or at once.

@@ -19,9 +19,10 @@ class PageBytes {
   virtual ~PageBytes() = default;
   // The size the page announced; a body of any other length fails.
   virtual std::uint64_t size() const = 0;
-  // Waits until the whole body went into `sink` (called on the main thread, one piece at a time)
-  // or the transfer failed: the body was longer or shorter than announced, the window closed, the
-  // call settled, or the sink refused a piece. Called once, from a worker.
+  // Waits until the whole body went into `sink` or the transfer failed: the body was longer or
+  // shorter than announced, the window closed, the call settled, or the sink refused a piece.
+  // Called once, from a worker, which also runs `sink`, one piece at a time, while the main loop
+  // reads the next.
   virtual util::Status receive(Sink sink) = 0;
 };
 

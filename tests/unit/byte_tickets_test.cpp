@@ -29,15 +29,24 @@ class MainQueue {
       arrived_.notify_all();
     };
   }
-  // Waits for work to arrive, then runs all of it.
-  void drain() {
+  // Waits up to `limit` for work to arrive, then runs all of it; says whether there was any.
+  bool run_within(std::chrono::milliseconds limit) {
     std::deque<std::function<void()>> work;
     {
       std::unique_lock lock(mutex_);
-      ASSERT_TRUE(arrived_.wait_for(lock, 5s, [this] { return !work_.empty(); }));
+      if (!arrived_.wait_for(lock, limit, [this] { return !work_.empty(); })) return false;
       work.swap(work_);
     }
     for (auto& item : work) item();
+    return true;
+  }
+  // Runs the work that a worker hands over next (it must come).
+  void drain() { ASSERT_TRUE(run_within(5s)); }
+  // Runs the main loop until the worker's outcome is there.
+  template <class T>
+  T settle(std::future<T>& outcome) {
+    while (outcome.wait_for(0s) != std::future_status::ready) run_within(10ms);
+    return outcome.get();
   }
 
  private:
@@ -57,10 +66,12 @@ class PiecesBody final : public UploadBody {
   PiecesBody(std::vector<std::string> pieces, BodyRecord& record)
       : pieces_(std::move(pieces)), record_(record) {}
   void read(std::function<void(Piece)> done) override {
-    if (next_ == pieces_.size()) return done(std::span<const std::byte>());
+    if (next_ == pieces_.size()) return done(shell::ReadBytes{});
     const std::string& piece = pieces_[next_++];
     if (piece == "!") return done(util::error("connection reset"));
-    done(std::as_bytes(std::span(piece)));
+    // A copy of its own, as a worker may still write it after the body is gone.
+    auto keep = std::make_shared<const std::string>(piece);
+    done(shell::ReadBytes{std::as_bytes(std::span(*keep)), keep});
   }
   void finish(const util::Status& status) override { record_.finished.push_back(status); }
 
@@ -101,8 +112,7 @@ class ByteTicketsTest : public testing::Test {
         return {};
       });
     });
-    main.drain();
-    return {outcome.get(), got};
+    return {main.settle(outcome), got};
   }
 
   MainQueue main;
@@ -177,8 +187,10 @@ TEST_F(ByteTicketsTest, a_body_in_pieces_is_taken_piece_after_piece_until_the_la
       const auto taken =
           upload(ticket, "main", {c.pieces[i]}, last ? UploadPiece::Last : UploadPiece::More);
       if (!taken) break;  // The transfer failed on an earlier piece.
+      // The worker writes the piece; then the main loop reads on to the piece's end.
+      main.run_within(200ms);
     }
-    const util::Status status = outcome.get();
+    const util::Status status = main.settle(outcome);
     EXPECT_EQ(status ? "" : status.error(), c.outcome);
     if (status) {
       EXPECT_EQ(got, "abcdefghi");
@@ -210,7 +222,7 @@ TEST_F(ByteTicketsTest, the_upload_may_come_before_or_after_the_command_is_ready
   });
   main.drain();  // The command waits; nothing was uploaded yet.
   ASSERT_TRUE(upload(second, "main", {"two"}));
-  EXPECT_TRUE(outcome.get());
+  EXPECT_TRUE(main.settle(outcome));
   EXPECT_EQ(got, "two");
 }
 
@@ -321,9 +333,10 @@ TEST_F(ByteTicketsTest, an_upload_that_stops_between_pieces_ends_at_the_next_loo
   });
   main.drain();
   ASSERT_TRUE(upload(ticket, "main", {"abc"}, UploadPiece::More));
+  main.drain();                                 // Written, and the piece read to its end.
   EXPECT_TRUE(tickets.check_progress(ticket));  // A piece came since the last look.
   EXPECT_FALSE(tickets.check_progress(ticket));
-  const util::Status status = outcome.get();
+  const util::Status status = main.settle(outcome);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), "The bytes stopped arriving");
   EXPECT_EQ(tickets.count(), 0u);

@@ -58,7 +58,9 @@ class RequestBody final : public UploadBody {
     if (!bytes) return (*done)(util::error(error.message()));
     gsize size = 0;
     const void* start = g_bytes_get_data(bytes.get(), &size);
-    (*done)(std::span(static_cast<const std::byte*>(start), size));
+    // The bytes stay alive until the worker that writes them lets go.
+    std::shared_ptr<GBytes> keep(bytes.release(), g_bytes_unref);
+    (*done)(ReadBytes{std::span(static_cast<const std::byte*>(start), size), std::move(keep)});
   }
 
   GObjectPtr<WebKitURISchemeRequest> request_;
