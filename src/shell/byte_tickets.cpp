@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <utility>
 #include <variant>
@@ -25,10 +26,6 @@ std::string random_ticket() {
 }
 
 const char* const unknown_ticket = "Unknown or expired ticket";
-
-}  // namespace
-
-namespace {
 
 // Hands what the main loop read to the worker waiting in receive(), and at last the outcome.
 class WriteQueue {
