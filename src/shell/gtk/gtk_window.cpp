@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/gtk/bridge.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/page_print.h"
@@ -499,6 +500,7 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   auto waiters = std::move(self->fullscreen_waiters_);
   self->fullscreen_waiters_.clear();
   for (auto& waiter : waiters) waiter.done(gone());
+  self->app_.bridge().window_closed(self->label_);
   WindowEvent destroyed{WindowEventKind::Destroyed, keep_alive};
   self->app_.emit_window_event(destroyed);
   self->app_.forget_window(self->label_);
