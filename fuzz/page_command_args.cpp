@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MUST(refused.what()[0] != '\0');
   }
   try {
-    (void)app::read_binary_download_params(value);
+    (void)app::read_binary_download_params(value, {});
   } catch (const util::JsonReadError& refused) {
     MUST(refused.what()[0] != '\0');
   }

@@ -304,16 +304,7 @@
     if (comma < 0) throw new SyntaxError('The data URL has no comma');
     const body = percentDecode(url.slice(comma + 1));
     const isBase64 = /;\s*base64\s*$/i.test(url.slice(0, comma));
-    return Array.from(isBase64 ? atob(body) : body, (character) => character.charCodeAt(0));
-  }
-
-  function readBlob(blob) {
-    return new Promise((resolve, reject) => {
-      const reader = new FileReader();
-      reader.onload = () => resolve(reader.result);
-      reader.onerror = () => reject(reader.error);
-      reader.readAsArrayBuffer(blob);
-    });
+    return Uint8Array.from(isBase64 ? atob(body) : body, (character) => character.charCodeAt(0));
   }
 
   // The public suffix list as a table of lines "TLD:RULE,RULE,...", each RULE a
@@ -867,10 +858,12 @@
 
     // A blob that the page made before the hook was installed is not in the
     // cache; its URL still reads back through fetch while the page keeps it.
+    // The blob itself is handed over: the bridge sends its bytes as they are.
     function convertBlobUrlToBinary(url) {
+      if (!blobCache.has(url)) return fetch(url).then((response) => response.blob());
       const blob = blobCache.get(url);
-      const buffer = blob ? readBlob(blob) : fetch(url).then((response) => response.arrayBuffer());
-      return buffer.then((arrayBuffer) => Array.from(new Uint8Array(arrayBuffer)));
+      if (blob instanceof Blob) return Promise.resolve(blob);
+      return Promise.reject(new TypeError('An object URL of a media source holds no bytes'));
     }
 
     function sendBytes(filename, binary) {

@@ -23,6 +23,9 @@ extern const shell::EmbeddedText custom_js;
 extern const shell::EmbeddedText bridge_page_js;
 extern const shell::EmbeddedText bridge_relay_js;
 extern const shell::EmbeddedText services_page_js;
+// The program's page for a page that failed to load, and its script.
+extern const shell::EmbeddedText load_error_html;
+extern const shell::EmbeddedText load_error_js;
 // The public suffix list as "TLD:RULE,RULE,..." lines (tools/suffix_table.cpp).
 extern const shell::EmbeddedText public_suffixes;
 

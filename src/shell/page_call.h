@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "shell/page_bytes.h"
 #include "util/json_read.h"
 
 namespace shell {
@@ -44,6 +46,8 @@ struct PageCall {
   Responder responder;
   // The address of the document that made the call (not of whatever the window shows by now).
   std::string page_url;
+  // Binary bodies sent beside the message; the arguments name them as {"__bytes": <index>}.
+  std::vector<std::shared_ptr<PageBytes>> bytes = {};
 };
 
 class App;

@@ -32,6 +32,7 @@ class Window {
   virtual util::Status set_decorated(bool decorated) = 0;
   virtual util::Status set_resizable(bool resizable) = 0;
   virtual util::Status set_always_on_top(bool on_top) = 0;
+  // The title stays: a window that showed its page's title no longer follows it.
   virtual util::Status set_title(const std::string& title) = 0;
   // Nothing means: follow the system.
   virtual util::Status set_theme(std::optional<Theme> theme) = 0;
@@ -62,6 +63,13 @@ class Window {
   // formatting, as the page's own editing would. The page itself never gets to read the clipboard
   // this way. An empty clipboard or one without text leaves the page unchanged.
   virtual util::Status paste_as_plain_text() = 0;
+
+  // Opens the find bar above the page with the focus in its text field, or focuses it again when
+  // it is already open.
+  virtual util::Status show_find_bar() = 0;
+  // Opens the print dialog for the page, unless one is already open for this window; printing
+  // itself happens after the dialog, in the background.
+  virtual util::Status print_page() = 0;
 
   // Queues the script into the page; its result is not waited for.
   virtual util::Status evaluate_script(std::string script) = 0;

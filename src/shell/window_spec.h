@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/geometry.h"
+#include "shell/load_failure.h"
 #include "shell/site_permission.h"
 #include "shell/window.h"
 
@@ -24,6 +25,8 @@ struct NewWindowFeatures {
   std::optional<LogicalSize> size;
   std::optional<LogicalPosition> position;
   std::shared_ptr<OpenerContext> opener;
+  // Shown in place of a page that fails to load; without it, the engine's own error text is.
+  LoadErrorPage load_error_page;
 };
 
 // What a page asked for; the handler answers with the window that serves it, or nothing to refuse.
@@ -48,7 +51,10 @@ struct WindowSpec {
   // Resolved against the application's own asset origin: absolute URLs are used unchanged, relative
   // ones name a compiled-in front-end file.
   std::string start;
+  // Empty: the window shows its page's title, and `untitled_title` until the page has one, until
+  // the program sets a title of its own.
   std::string title;
+  std::string untitled_title;
   bool visible = true;
   std::string user_agent;
   bool resizable = true;
@@ -71,6 +77,8 @@ struct WindowSpec {
   std::optional<LogicalPosition> position;
   bool focused = false;
   std::shared_ptr<OpenerContext> opener;
+  // Shown in place of a page that fails to load; without it, the engine's own error text is.
+  LoadErrorPage load_error_page;
 };
 
 }  // namespace shell

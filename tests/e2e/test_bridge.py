@@ -83,11 +83,12 @@ class BridgeTest(unittest.TestCase):
         frame = self.page.run("return document.querySelector('iframe').contentWindow.frameReport || null;")
         self.assertEqual(frame, {"hasBridge": False, "hasConfig": False, "hasHandler": False, "hasPageScripts": False})
 
-    def test_large_messages_travel_in_parts_and_a_part_out_of_order_is_refused(self):
+    def test_large_messages_travel_in_parts_and_a_page_cannot_send_parts_of_its_own(self):
         self.assertEqual(self.page.run("return await bigMessage();"),
                          {"ok": False, "value": "invalid args `mode` for command "
                                                 "`update_theme_mode`: invalid type: integer `5`, expected a string"})
-        self.assertEqual(self.page.run("return await forgedPart();"), {"ok": False, "value": "Invalid message part"})
+        # Parts, like the relay's other marks, come from the relay alone.
+        self.assertEqual(self.page.run("return await forgedPart();"), {"ok": False, "value": "Invalid message"})
 
     def test_popups_sharing_the_main_pages_content_are_told_apart_by_their_tokens(self):
         self.open_popup(f"{HTTPS}/secondary.html", 400, 300)

@@ -171,6 +171,7 @@ EXPECTED_MENU = [
     {"title": "File", "items": [
         ["New Window", "app.new_window", "<Primary>n"], "---",
         ["Close Window", "app.close-window", "<Primary>w"], "---",
+        ["Print…", "app.print", "<Primary>p"], "---",
         ["Clear Cache & Restart", "app.clear_cache_restart", "<Primary><Shift>BackSpace"],
         ["Forget Site Permissions", "app.forget_site_permissions", ""]]},
     {"title": "Edit", "items": [
@@ -179,7 +180,8 @@ EXPECTED_MENU = [
         ["Paste", "app.paste", "<Primary>v"],
         ["Paste and Match Style", "app.paste_and_match_style", "<Primary><Shift><Alt>v"],
         ["Select All", "app.select-all", "<Primary>a"], "---",
-        ["Copy URL", "app.copy_url", "<Primary>l"]]},
+        ["Copy URL", "app.copy_url", "<Primary>l"], "---",
+        ["Find", "app.find", "<Primary>f"]]},
     {"title": "View", "items": [
         ["Reload", "app.reload", "<Primary>r"], "---",
         ["Zoom In", "app.zoom_in", "<Primary>equal"], ["Zoom Out", "app.zoom_out", "<Primary>minus"],

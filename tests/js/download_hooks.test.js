@@ -53,7 +53,13 @@ test('clicks outside links, and on SVG links, are left alone', () => {
   }
 });
 
-test('generated anchors hand blob and data files over as plain byte arrays', async () => {
+// The bytes a call hands over, whether as a Blob, a typed array or numbers.
+async function bytesOf(binary) {
+  if (binary instanceof Blob) return Array.from(new Uint8Array(await binary.arrayBuffer()));
+  return Array.from(binary);
+}
+
+test('generated anchors hand blob and data files over as bytes, never as arrays of numbers', async () => {
   const cases = [
     ['blob', 'notes.txt', [104, 105]],
     ['data:text/plain;base64,aGk=', 'hi.txt', [104, 105]],
@@ -71,9 +77,14 @@ test('generated anchors hand blob and data files over as plain byte arrays', asy
     const event = anchor.click();
     await until(() => shell.calls.length > 0);
     const filename = download || `image-${FIXED_STAMP}.png`;
-    assert.deepEqual(shell.calls, [{
+    assert.equal(shell.calls.length, 1, source);
+    const [{ command, args }] = shell.calls;
+    assert.equal(Array.isArray(args.params.binary), false, source);
+    assert.deepEqual(await bytesOf(args.params.binary), binary, source);
+    args.params.binary = binary;
+    assert.deepEqual({ command, args }, {
       command: 'download_file_by_binary', args: { params: { filename, binary, language: 'en-US' } },
-    }], source);
+    }, source);
     assert.equal(event.defaultPrevented, true, source);
   }
 });
@@ -155,5 +166,5 @@ test("a site's own object-URL and element factories keep working underneath the 
   anchor.download = 'notes.txt';
   anchor.click();
   await until(() => shell.calls.length > 0);
-  assert.deepEqual(shell.calls[0].args.params.binary, [104, 105]);
+  assert.deepEqual(await bytesOf(shell.calls[0].args.params.binary), [104, 105]);
 });

@@ -155,6 +155,15 @@ function fakeDocument() {
 }
 
 // Records bridge calls as they cross the bridge, as JSON, and can be told to refuse them.
+// The arguments as the bridge sends them: JSON text, except that Blobs, ArrayBuffers and typed
+// arrays go beside it as they are.
+function asSent(args) {
+  const binaries = [];
+  const isBinary = (value) => value instanceof Blob || value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  const text = JSON.stringify(args, (key, value) => (isBinary(value) ? { __bytes: binaries.push(value) - 1 } : value));
+  return JSON.parse(text, (key, value) => (value && typeof value === 'object' && '__bytes' in value ? binaries[value.__bytes] : value));
+}
+
 function fakeShell({ refuse = false } = {}) {
   const calls = [];
   const opened = [];
@@ -166,7 +175,7 @@ function fakeShell({ refuse = false } = {}) {
       return refuse ? Promise.reject(new Error('refused')) : Promise.resolve(null);
     },
     invoke(command, args) {
-      calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+      calls.push({ command, args: asSent(args) });
       return refuse ? Promise.reject(new Error('refused')) : Promise.resolve(null);
     },
     currentWindow: () => ({
@@ -189,16 +198,6 @@ function recordingConsole() {
     warn: (...parts) => warnings.push(parts.map(String)),
     log: (...parts) => logs.push(parts.map(String)),
   };
-}
-
-// A reader over Node's Blob, which the page's FileReader stands for.
-class FakeFileReader {
-  readAsArrayBuffer(blob) {
-    blob.arrayBuffer().then((buffer) => {
-      this.result = buffer;
-      this.onload();
-    });
-  }
 }
 
 // A few lines of the table the build makes from the public suffix list, in its format.
@@ -251,7 +250,7 @@ function loadReadyPage({
     document,
     __SHELL__: shell,
     HTMLAnchorElement: FakeAnchor,
-    FileReader: FakeFileReader,
+    Blob,
     fetch: () => Promise.reject(new TypeError('Load failed')),
     dispatchEvent() {},
     ...globals,

@@ -295,4 +295,53 @@ TEST_F(Download, OverlappingDownloadsOfOneNameKeepBothFiles) {
   EXPECT_EQ(contents, (std::set<std::string>{std::string(100000, 'a'), std::string(100000, 'b')}));
 }
 
+// Bytes of a binary body: given in pieces, then ending as `outcome` says; it records whether the
+// part file held the first piece while the body was still arriving.
+class PiecesBytes final : public shell::PageBytes {
+ public:
+  PiecesBytes(std::vector<std::string> pieces, util::Status outcome, fs::path part)
+      : pieces_(std::move(pieces)), outcome_(std::move(outcome)), part_(std::move(part)) {}
+  std::uint64_t size() const override { return 0; }
+  util::Status receive(Sink sink) override {
+    for (const std::string& piece : pieces_) {
+      if (auto taken = sink(std::as_bytes(std::span(piece))); !taken) return taken;
+      part_seen_ = part_seen_ || fs::exists(part_);
+    }
+    return outcome_;
+  }
+  bool part_seen_ = false;
+
+ private:
+  std::vector<std::string> pieces_;
+  util::Status outcome_;
+  fs::path part_;
+};
+
+TEST_F(Download, BinaryBodiesGoIntoThePartFileAndOnlyWholeOnesGetTheirName) {
+  struct Case {
+    const char* name;
+    util::Status outcome;
+  };
+  const Case cases[] = {{"whole", {}}, {"window closed", util::error("The window closed")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->scripts.clear();
+    auto body = std::make_shared<PiecesBytes>(std::vector<std::string>{"first ", "second"},
+                                              c.outcome, dir / "page.bin.part");
+    auto saved = app::download_file_by_binary(app, {"page.bin", {}, "en-US", body});
+    EXPECT_TRUE(body->part_seen_);
+    if (c.outcome) {
+      ASSERT_TRUE(saved) << saved.error();
+      EXPECT_EQ(content(dir / "page.bin"), "first second");
+      EXPECT_EQ(window->scripts, (Toasts{start, success}));
+      fs::remove(dir / "page.bin");
+    } else {
+      ASSERT_FALSE(saved);
+      EXPECT_EQ(saved.error(), c.outcome.error());
+      EXPECT_EQ(window->scripts, (Toasts{start, failure}));
+    }
+    expect_folder_unchanged();
+  }
+}
+
 }  // namespace

@@ -60,6 +60,8 @@ class FakeWindow : public shell::Window {
   util::Result<bool> is_always_on_top() override { return get(always_on_top); }
 
   util::Status paste_as_plain_text() override { return set(pasted_as_plain_text, true); }
+  util::Status show_find_bar() override { return set(find_bar_shown, true); }
+  util::Status print_page() override { return set(print_dialog_shown, true); }
   util::Status evaluate_script(std::string script) override {
     if (failing) return util::error("window is gone");
     std::lock_guard lock(scripts_mutex_);
@@ -86,6 +88,8 @@ class FakeWindow : public shell::Window {
   // State, open for tests to set and inspect.
   bool visible = false, closed = false, focused = false, minimized = false, maximized = false;
   bool pasted_as_plain_text = false;
+  bool find_bar_shown = false;
+  bool print_dialog_shown = false;
   bool fullscreen = false, decorated = true, resizable = true, always_on_top = false,
        dragging = false, devtools_open = false;
   std::string title, page_url = "https://example.org/";

@@ -43,15 +43,16 @@ TEST(AppMenu, HasTheSevenSubmenusWithEveryItemTextAndAccelerator) {
                                               "Window", "Help"}));
   const auto& s = menu.value().submenus;
   EXPECT_EQ(lines_of(s[0]), (std::vector<std::string>{"<standard Selo>", "---", "<standard>"}));
-  EXPECT_EQ(lines_of(s[1]), (std::vector<std::string>{
-                                "new_window|New Window|Ctrl+N", "---", "<standard>", "---",
-                                "clear_cache_restart|Clear Cache & Restart|Ctrl+Shift+Backspace",
-                                "forget_site_permissions|Forget Site Permissions|"}));
+  EXPECT_EQ(lines_of(s[1]),
+            (std::vector<std::string>{
+                "new_window|New Window|Ctrl+N", "---", "<standard>", "---", "print|Print…|Ctrl+P",
+                "---", "clear_cache_restart|Clear Cache & Restart|Ctrl+Shift+Backspace",
+                "forget_site_permissions|Forget Site Permissions|"}));
   EXPECT_EQ(lines_of(s[2]),
             (std::vector<std::string>{
                 "<standard>", "<standard>", "---", "<standard>", "<standard>", "<standard>",
                 "paste_and_match_style|Paste and Match Style|Ctrl+Alt+Shift+V", "<standard>", "---",
-                "copy_url|Copy URL|Ctrl+L"}));
+                "copy_url|Copy URL|Ctrl+L", "---", "find|Find|Ctrl+F"}));
   EXPECT_EQ(lines_of(s[3]),
             (std::vector<std::string>{
                 "reload|Reload|Ctrl+R", "---", "zoom_in|Zoom In|Ctrl+=", "zoom_out|Zoom Out|Ctrl+-",
@@ -72,7 +73,7 @@ TEST(AppMenu, WithOneWindowOnlyHasNoNewWindowItem) {
   ASSERT_TRUE(menu);
   EXPECT_EQ(
       lines_of(menu.value().submenus[1]),
-      (std::vector<std::string>{"<standard>", "---",
+      (std::vector<std::string>{"<standard>", "---", "print|Print…|Ctrl+P", "---",
                                 "clear_cache_restart|Clear Cache & Restart|Ctrl+Shift+Backspace",
                                 "forget_site_permissions|Forget Site Permissions|"}));
 }
@@ -126,6 +127,19 @@ TEST(MenuActions, PasteAndMatchStylePastesNativelyIntoTheMainWindow) {
   auto main_window = app.add_window("selo");
   app::handle_menu_event(app, "paste_and_match_style");
   EXPECT_TRUE(main_window->pasted_as_plain_text);
+  EXPECT_TRUE(main_window->scripts.empty());
+}
+
+TEST(MenuActions, FindAndPrintActOnTheMainWindowWhicheverHasTheFocus) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  auto secondary = app.add_window("selo-1");
+  secondary->focused = true;
+  app::handle_menu_event(app, "find");
+  app::handle_menu_event(app, "print");
+  EXPECT_TRUE(main_window->find_bar_shown);
+  EXPECT_TRUE(main_window->print_dialog_shown);
+  EXPECT_FALSE(secondary->find_bar_shown || secondary->print_dialog_shown);
   EXPECT_TRUE(main_window->scripts.empty());
 }
 

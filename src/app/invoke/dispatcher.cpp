@@ -56,7 +56,9 @@ void run_download_file(shell::App& app, shell::PageCall& call) {
 }
 
 void run_download_file_by_binary(shell::App& app, shell::PageCall& call) {
-  auto params = read_argument<BinaryDownloadParams>(call, "params", read_binary_download_params);
+  auto params = read_argument<BinaryDownloadParams>(call, "params", [&call](util::Json& value) {
+    return read_binary_download_params(value, call.bytes);
+  });
   if (params) settle(call.responder, download_file_by_binary(app, std::move(*params)));
 }
 
@@ -134,7 +136,9 @@ struct Command {
 
 constexpr std::array commands{
     Command{"download_file", Runs::AsTransfer, Callers::AnyPage, run_download_file},
-    Command{"download_file_by_binary", Runs::AsTask, Callers::AnyPage, run_download_file_by_binary},
+    // A transfer: it may wait for the page's upload of its bytes.
+    Command{"download_file_by_binary", Runs::AsTransfer, Callers::AnyPage,
+            run_download_file_by_binary},
     Command{"send_notification", Runs::OnArrival, Callers::AnyPage, run_send_notification},
     Command{"close_notification", Runs::OnArrival, Callers::AnyPage, run_close_notification},
     Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},

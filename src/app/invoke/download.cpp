@@ -133,9 +133,11 @@ util::Result<std::filesystem::path> save_bytes(shell::App& app,
   if (!path) return util::error(path.error());
   auto target = DownloadTarget::create(*path);
   if (!target) return util::error(target.error());
-  if (auto written = target->write(std::as_bytes(std::span(params.binary))); !written) {
-    return util::error(written.error());
-  }
+  // A binary body goes from the page's upload straight into the part file.
+  const auto write = [&target](std::span<const std::byte> piece) { return target->write(piece); };
+  auto written =
+      params.body ? params.body->receive(write) : write(std::as_bytes(std::span(params.binary)));
+  if (!written) return util::error(written.error());
   auto saved = target->publish();
   if (!saved) return util::error(saved.error());
   return saved;

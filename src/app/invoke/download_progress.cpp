@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "util/download_message.h"
+#include "util/message_language.h"
 #include "util/toast.h"
 
 namespace app {
@@ -32,7 +32,7 @@ std::string next_key() {
 
 std::string download_progress_text(std::uint64_t received, std::optional<std::uint64_t> total,
                                    const std::optional<std::string>& language) {
-  const std::string lead = util::is_chinese_language(language) ? "下载中… " : "Downloading… ";
+  const std::string lead = util::messages_in_chinese(language) ? "下载中… " : "Downloading… ";
   if (!total || *total == 0 || received > *total) return lead + size_text(received);
   return lead + std::to_string(received * 100 / *total) + "%";
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Argument records of the page commands.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/page_bytes.h"
 #include "util/json_read.h"
 
 namespace app {
@@ -17,8 +19,10 @@ struct DownloadFileParams {
 
 struct BinaryDownloadParams {
   std::string filename;
+  // The bytes came either as an array of numbers in the message, or as a binary body beside it.
   std::vector<std::uint8_t> binary;
   std::optional<std::string> language;
+  std::shared_ptr<shell::PageBytes> body = nullptr;
 };
 
 struct NotificationParams {
@@ -29,7 +33,9 @@ struct NotificationParams {
 
 // Readers; they throw util::JsonReadError with the reason of a refusal.
 DownloadFileParams read_download_file_params(const util::Json& value);
-BinaryDownloadParams read_binary_download_params(util::Json& value);
+// `bodies` are the call's binary bodies, which `binary` may name as {"__bytes": <index>}.
+BinaryDownloadParams read_binary_download_params(
+    util::Json& value, const std::vector<std::shared_ptr<shell::PageBytes>>& bodies);
 NotificationParams read_notification_params(const util::Json& value);
 
 }  // namespace app

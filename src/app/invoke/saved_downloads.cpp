@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "util/download_message.h"
+#include "util/message_language.h"
 #include "util/toast.h"
 
 namespace app {
@@ -47,7 +47,7 @@ void offer_saved_download(shell::App& app, std::filesystem::path file,
   auto saved = app.state<SavedDownloads>();
   if (!saved) return;
   const std::string label =
-      util::is_chinese_language(language) ? "在文件夹中显示" : "Show in folder";
+      util::messages_in_chinese(language) ? "在文件夹中显示" : "Show in folder";
   util::offer_show_in_folder(app, label, saved->add(std::move(file)));
 }
 

@@ -69,12 +69,13 @@ util::Result<shell::Menu> build_app_menu(bool multi_window) {
   auto selo = submenu("Selo", {About, separator, Quit});
   if (selo) selo.value().items.front().text = "Selo";
   parts.push_back(std::move(selo));
-  parts.push_back(multi_window ? submenu("File", {"new_window", separator, CloseWindow, separator,
-                                                  "clear_cache_restart", "forget_site_permissions"})
-                               : submenu("File", {CloseWindow, separator, "clear_cache_restart",
-                                                  "forget_site_permissions"}));
+  parts.push_back(
+      multi_window ? submenu("File", {"new_window", separator, CloseWindow, separator, "print",
+                                      separator, "clear_cache_restart", "forget_site_permissions"})
+                   : submenu("File", {CloseWindow, separator, "print", separator,
+                                      "clear_cache_restart", "forget_site_permissions"}));
   parts.push_back(submenu("Edit", {Undo, Redo, separator, Cut, Copy, Paste, "paste_and_match_style",
-                                   SelectAll, separator, "copy_url"}));
+                                   SelectAll, separator, "copy_url", separator, "find"}));
   parts.push_back(submenu("View", {"reload", separator, "zoom_in", "zoom_out", "zoom_reset",
                                    separator, ToggleFullscreen, separator, "toggle_devtools"}));
   parts.push_back(submenu("Navigation", {"go_back", "go_forward", "go_home"}));
@@ -122,6 +123,12 @@ void carry_out(shell::App& app, const MenuAction& action) {
       return;
     case PasteAsPlainText:
       (void)window->paste_as_plain_text();
+      return;
+    case ShowFindBar:
+      (void)window->show_find_bar();
+      return;
+    case PrintPage:
+      (void)window->print_page();
       return;
     case ClearCacheAndRestart:
       forget_site_permissions(app);

@@ -14,7 +14,7 @@ using enum MenuScope;
 constexpr std::string_view built_with_text = "Built with Selo V3.11.2";
 static_assert(built_with_text.ends_with(wrapper_version));
 
-constexpr std::array<MenuAction, 18> actions = {{
+constexpr std::array<MenuAction, 20> actions = {{
     {Both, "new_window", "New Window", "CmdOrCtrl+N", OpenNewWindow},
     {AppMenu, "selo_github_link", built_with_text, "", OpenHomePage},
     {AppMenu, "reload", "Reload", "CmdOrCtrl+R", PageScript, "window.location.reload()"},
@@ -36,6 +36,9 @@ constexpr std::array<MenuAction, 18> actions = {{
     {AppMenu, "copy_url", "Copy URL", "CmdOrCtrl+L", CopyMainWindowUrl},
     {AppMenu, "paste_and_match_style", "Paste and Match Style", "CmdOrCtrl+Shift+Option+V",
      PasteAsPlainText},
+    // The find bar and the print dialog are the window's own, not the page's.
+    {AppMenu, "find", "Find", "CmdOrCtrl+F", ShowFindBar},
+    {AppMenu, "print", "Print…", "CmdOrCtrl+P", PrintPage},
     {AppMenu, "clear_cache_restart", "Clear Cache & Restart", "CmdOrCtrl+Shift+Backspace",
      ClearCacheAndRestart},
     {AppMenu, "forget_site_permissions", "Forget Site Permissions", "", ForgetSitePermissions},

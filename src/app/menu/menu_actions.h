@@ -14,6 +14,8 @@ enum class MenuEffect {
   OpenHomePage,
   CopyMainWindowUrl,
   PasteAsPlainText,
+  ShowFindBar,
+  PrintPage,
   ClearCacheAndRestart,
   ForgetSitePermissions,
   ToggleAlwaysOnTop,

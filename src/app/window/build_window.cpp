@@ -5,11 +5,13 @@
 
 #include "app/site_permissions.h"
 #include "app/window/init_scripts.h"
+#include "app/window/load_error_page.h"
 #include "app/window/multi_window_state.h"
 #include "shell/url.h"
 #include "util/data_dir.h"
 #include "util/fatal.h"
 #include "util/main_window_label.h"
+#include "util/message_language.h"
 
 namespace app {
 
@@ -72,6 +74,7 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
   spec.start = std::move(request.start);
   spec.init_scripts = initialization_scripts(c);
   spec.title = c.title.value_or("");
+  spec.untitled_title = shell.product_name.value_or("");
   spec.visible = request.visible;
   spec.user_agent = selo.user_agent.current();
   spec.resizable = c.resizable;
@@ -88,6 +91,11 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
     };
   }
   spec.engine_features = engine_features(c);
+  spec.load_error_page = [](shell::LoadFailure failure, const std::string& address) {
+    return load_error_page(
+        failure, address,
+        util::messages_in_chinese(std::nullopt) ? PageLanguage::Chinese : PageLanguage::English);
+  };
   if (auto permissions = app.state<SitePermissions>()) spec.permissions = permissions->policy();
   spec.title_bar_style =
       c.hide_title_bar ? shell::TitleBarStyle::Overlay : shell::TitleBarStyle::Visible;

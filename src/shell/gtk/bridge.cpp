@@ -1,6 +1,7 @@
 #include "shell/gtk/bridge.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include "shell/access_list.h"
@@ -43,9 +44,14 @@ class PendingReply {
   GObjectPtr<JSCContext> context_;
 };
 
-Responder responder_for(std::shared_ptr<PendingReply> reply) {
-  return Responder([reply = std::move(reply)](bool ok, std::string payload) mutable {
-    post_to_main([reply = std::move(reply), ok, payload = std::move(payload)] {
+// Answers on the main thread; the tickets the call claimed end there with it.
+Responder responder_for(std::shared_ptr<PendingReply> reply, ByteTickets& tickets,
+                        std::vector<std::string> claimed) {
+  return Responder([reply = std::move(reply), &tickets, claimed = std::move(claimed)](
+                       bool ok, std::string payload) mutable {
+    post_to_main([reply = std::move(reply), &tickets, claimed = std::move(claimed), ok,
+                  payload = std::move(payload)] {
+      tickets.expire(claimed);
       reply->answer(ok, payload);
     });
   });
@@ -77,9 +83,16 @@ struct Endpoint {
 };
 
 constexpr std::size_t max_known_tokens = 256;
+// The relay's own messages start with a control character the page's JSON text never starts with:
+// "\x02<size>" asks for a ticket for a body of that many bytes; "\x03<ticket> <ticket>...\n<call>"
+// is a call whose arguments name binary bodies uploaded under those tickets.
+constexpr char mint_mark = '\x02';
+constexpr char call_with_bytes_mark = '\x03';
+// How long a ticket waits for the next piece of its upload.
+constexpr guint upload_wait_seconds = 30;
 
 void route(GtkShellApp& app, const std::string& label, const std::string& page_url,
-           std::string text, Responder responder) {
+           std::string text, std::vector<std::shared_ptr<PageBytes>> bytes, Responder responder) {
   auto message = parse_bridge_message(text);
   text = std::string();  // The parsed form is all that is needed from here on.
   if (!message) return responder.reject(message.error());
@@ -97,7 +110,8 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
       if (!window) return responder.reject("Window not found");
       return (*operation)(app, window, message->args, responder);
     }
-    PageCall call{message->name, std::move(message->args), label, std::move(responder), page_url};
+    PageCall call{message->name, std::move(message->args), label, std::move(responder),
+                  page_url,      std::move(bytes)};
     if (!app.registrations().page_calls || !app.registrations().page_calls(app, call)) {
       call.responder.reject("Command " + call.command + " not found");
     }
@@ -105,6 +119,42 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
     // Reaches the page only when the call was not answered yet.
     responder.reject(failure.what());
   }
+}
+
+std::vector<std::string> split_tickets(std::string_view list) {
+  std::vector<std::string> tickets;
+  while (!list.empty()) {
+    const auto space = list.find(' ');
+    if (space != 0) tickets.emplace_back(list.substr(0, space));
+    if (space == std::string_view::npos) break;
+    list.remove_prefix(space + 1);
+  }
+  return tickets;
+}
+
+// A ticket for a body the relay is about to upload; it ends by itself when the upload does not
+// begin or stops moving.
+void mint(GtkShellApp& app, const TicketOwner& owner, const std::string& text,
+          PendingReply& pending) {
+  std::uint64_t size = 0;
+  const char* end = text.data() + text.size();
+  const auto read = std::from_chars(text.data() + 1, end, size);
+  if (read.ec != std::errc() || read.ptr != end) return pending.answer(false, "Invalid size");
+  auto ticket = app.bridge().tickets().mint(owner, size);
+  if (!ticket) return pending.answer(false, ticket.error());
+  struct Wait {
+    GtkShellApp* app;
+    std::string ticket;
+  };
+  g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, upload_wait_seconds,
+      [](gpointer data) {
+        auto* wait = static_cast<Wait*>(data);
+        return wait->app->bridge().tickets().check_progress(wait->ticket) ? G_SOURCE_CONTINUE
+                                                                          : G_SOURCE_REMOVE;
+      },
+      new Wait{&app, *ticket}, [](gpointer data) { delete static_cast<Wait*>(data); });
+  pending.answer(true, *ticket);
 }
 
 void handle(Endpoint& endpoint, const std::string& label, Message message,
@@ -117,11 +167,28 @@ void handle(Endpoint& endpoint, const std::string& label, Message message,
   }
 
   GtkShellApp& app = *endpoint.app;
+  ByteTickets& tickets = app.bridge().tickets();
+  const TicketOwner owner{label, message.token};
+  if (message.text.starts_with(mint_mark)) return mint(app, owner, message.text, *pending);
+  std::vector<std::string> named;
+  std::vector<std::shared_ptr<PageBytes>> bytes;
+  if (message.text.starts_with(call_with_bytes_mark)) {
+    auto header_end = message.text.find('\n');
+    if (header_end == std::string::npos) return pending->answer(false, "Invalid message");
+    named = split_tickets(std::string_view(message.text).substr(1, header_end - 1));
+    message.text.erase(0, header_end + 1);
+    auto claimed = tickets.claim(owner, named);
+    if (!claimed) return pending->answer(false, claimed.error());
+    bytes = std::move(*claimed);
+  }
+
   // Parsing and the command itself run off the main thread, so that a large message does not stall
   // the window.
-  app.runtime().spawn([&app, label, message = std::move(message),
-                       pending = std::move(pending)]() mutable {
-    route(app, label, message.page_url, std::move(message.text), responder_for(std::move(pending)));
+  app.runtime().spawn([&app, &tickets, label, message = std::move(message),
+                       pending = std::move(pending), named = std::move(named),
+                       bytes = std::move(bytes)]() mutable {
+    route(app, label, message.page_url, std::move(message.text), std::move(bytes),
+          responder_for(std::move(pending), tickets, std::move(named)));
   });
 }
 
@@ -229,6 +296,8 @@ void remember_endpoint(WebKitUserContentManager* manager,
 }
 
 }  // namespace
+
+Bridge::Bridge(GtkShellApp& app) : app_(app), tickets_(post_to_main) {}
 
 void Bridge::attach(WebKitUserContentManager* manager, const std::string& label) {
   add_document_start_script(manager, embedded::bridge_relay_js.view(), bridge_world);

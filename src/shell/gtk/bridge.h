@@ -7,13 +7,15 @@
 
 #include <string>
 
+#include "shell/byte_tickets.h"
+
 namespace shell::gtk {
 
 class GtkShellApp;
 
 class Bridge {
  public:
-  explicit Bridge(GtkShellApp& app) : app_(app) {}
+  explicit Bridge(GtkShellApp& app);
 
   // Adds the bridge's page scripts (before any other script) and its message handler to the content
   // manager of the web view of window `label`.
@@ -23,9 +25,14 @@ class Bridge {
   // pages reach the native side through the opener's bridge.
   void share(WebKitUserContentManager* opener_manager, WebKitUserContentManager* own_manager,
              const std::string& label);
+  // The tickets of binary bodies that pages send with their calls.
+  ByteTickets& tickets() { return tickets_; }
+  // Window `label` is gone: the transfers of its pages end.
+  void window_closed(const std::string& label) { tickets_.close_window(label); }
 
  private:
   GtkShellApp& app_;
+  ByteTickets tickets_;
 };
 
 }  // namespace shell::gtk

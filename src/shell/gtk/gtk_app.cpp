@@ -15,6 +15,7 @@
 #include "shell/gtk/local_scheme.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/monitors.h"
+#include "shell/gtk/page_bytes_scheme.h"
 #include "shell/gtk/url_launcher.h"
 #include "shell/gtk/user_dirs.h"
 #include "shell/gtk/web_downloads.h"
@@ -145,6 +146,7 @@ WebKitWebContext* GtkShellApp::web_context(const WindowSpec& spec) {
     slot = spec.incognito ? GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral())
                           : GObjectPtr<WebKitWebContext>::share(webkit_web_context_get_default());
     register_local_scheme(slot.get(), context_.frontend_files);
+    register_page_bytes_scheme(slot.get(), *this);
     follow_web_downloads(slot.get(), *this, registrations_.web_downloads);
     if (spec.proxy_url) {
       OwnedPtr<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> proxy(

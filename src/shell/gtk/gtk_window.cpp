@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "shell/gtk/bridge.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/page_print.h"
+#include "shell/gtk/page_title.h"
 #include "shell/gtk/web_session.h"
 
 namespace shell::gtk {
@@ -39,6 +42,7 @@ GtkShellWindow::GtkShellWindow(GtkShellApp& app, const WindowSpec& spec,
     gtk_header_bar_set_title(GTK_HEADER_BAR(header), spec.title.c_str());
     gtk_window_set_titlebar(window, header);
   }
+  if (spec.title.empty()) follow_page_title(window, view_.get(), spec.untitled_title);
   gtk_window_set_keep_above(window, spec.always_on_top);
   always_on_top_ = spec.always_on_top;
   if (spec.position) {
@@ -197,6 +201,7 @@ void GtkShellWindow::add_menu_bar(GtkWidget* menu_bar) {
 
 util::Status GtkShellWindow::set_title(const std::string& title) {
   return on_live_window([this, &title]() -> util::Status {
+    stop_following_page_title(gtk_window(), view_.get());
     gtk_window_set_title(gtk_window(), title.c_str());
     return {};
   });
@@ -326,6 +331,21 @@ util::Status GtkShellWindow::paste_as_plain_text() {
                                                                 text);
         },
         new std::weak_ptr<GtkShellWindow>(weak_from_this()));
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::show_find_bar() {
+  return on_live_window([this]() -> util::Status {
+    if (!find_bar_) find_bar_ = std::make_unique<FindBar>(GTK_BOX(content_), view_.get());
+    find_bar_->open();
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::print_page() {
+  return on_live_window([this]() -> util::Status {
+    print_with_dialog(view_.get());
     return {};
   });
 }
@@ -480,6 +500,7 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   auto waiters = std::move(self->fullscreen_waiters_);
   self->fullscreen_waiters_.clear();
   for (auto& waiter : waiters) waiter.done(gone());
+  self->app_.bridge().window_closed(self->label_);
   WindowEvent destroyed{WindowEventKind::Destroyed, keep_alive};
   self->app_.emit_window_event(destroyed);
   self->app_.forget_window(self->label_);

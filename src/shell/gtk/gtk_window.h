@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/find_bar.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/window.h"
 #include "shell/window_spec.h"
@@ -62,6 +63,8 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   util::Result<bool> is_always_on_top() override;
 
   util::Status paste_as_plain_text() override;
+  util::Status show_find_bar() override;
+  util::Status print_page() override;
   util::Status evaluate_script(std::string script) override;
   void clear_browsing_data(std::function<void(util::Status)> done) override;
   void http_session(const std::string& url,
@@ -93,6 +96,8 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   GObjectPtr<WebKitWebView> view_;
   // The window's child: the menu bar, when there is one, above the web view. Owned by the window.
   GtkWidget* content_ = nullptr;
+  // Built the first time it is asked for.
+  std::unique_ptr<FindBar> find_bar_;
   bool always_on_top_ = false;
   // The proxy the web view's session was given, for requests made on the page's behalf.
   std::optional<std::string> proxy_url_;

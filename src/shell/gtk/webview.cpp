@@ -4,7 +4,10 @@
 #include "shell/gtk/file_chooser.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/load_errors.h"
+#include "shell/gtk/page_print.h"
 #include "shell/gtk/permission_prompt.h"
+#include "shell/gtk/spell_checking.h"
 
 namespace shell::gtk {
 
@@ -119,6 +122,9 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
   }
 
   if (!spec.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view.get()));
+  route_page_print_requests(view.get());
+  enable_spell_checking_after_first_load(view.get());
+  if (spec.load_error_page) show_load_errors(view.get(), spec.load_error_page);
   handle_permission_requests(view.get(), spec.permissions);
   choose_files_for_uploads(view.get());
   if (spec.new_window_handler) {

@@ -6,6 +6,16 @@
 
   const pending = new Map();
   let nextId = 1;
+  // Taken now, before any script of the page can replace them.
+  const BlobType = Blob;
+  const ArrayBufferType = ArrayBuffer;
+  const isView = ArrayBuffer.isView;
+  const createObjectURL = URL.createObjectURL;
+  const revokeObjectURL = URL.revokeObjectURL;
+
+  function isBinary(value) {
+    return value instanceof BlobType || value instanceof ArrayBufferType || isView(value);
+  }
 
   document.addEventListener("selo-bridge-answer", (event) => {
     let answer;
@@ -17,6 +27,7 @@
     const settle = pending.get(answer.id);
     if (!settle) return;
     pending.delete(answer.id);
+    for (const url of settle.urls) revokeObjectURL(url);
     if (answer.ok) {
       let value = null;
       try {
@@ -30,17 +41,30 @@
     }
   });
 
+  // Blobs, ArrayBuffers and typed arrays in the arguments travel as binary bodies: the message
+  // names each as {"__bytes": <index>}, and the relay reads them through blob URLs, the one form in
+  // which bytes cross from this script world to the relay's.
   function invoke(cmd, args) {
     return new Promise((resolve, reject) => {
+      const urls = [];
       let text;
       try {
-        text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+        text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args },
+          (key, value) => {
+            if (!isBinary(value)) return value;
+            urls.push(createObjectURL(value instanceof BlobType ? value : new BlobType([value])));
+            return { __bytes: urls.length - 1 };
+          });
       } catch (error) {
+        for (const url of urls) revokeObjectURL(url);
         reject(String(error && error.message ? error.message : error));
         return;
       }
       const id = nextId++;
-      pending.set(id, { resolve, reject });
+      pending.set(id, { resolve, reject, urls });
+      if (urls.length > 0) {
+        document.dispatchEvent(new CustomEvent("selo-bridge-bytes", { detail: id + " " + urls.join(" ") }));
+      }
       document.dispatchEvent(
         new CustomEvent("selo-bridge-call", { detail: id + " " + text }));
     });

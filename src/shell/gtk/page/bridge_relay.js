@@ -14,6 +14,10 @@
   // cannot change what it says: rights are checked against the caller, not against whatever the
   // window is about to show.
   const send = (text) => handler.postMessage(token + "\n" + location.href + "\n" + text);
+  // Where binary bodies are uploaded, each under a ticket that only this script can ask for.
+  const UPLOAD = "selo-bytes://upload/";
+  // The blob URLs of the bytes of calls about to be made, by call id.
+  const bytesOfCall = new Map();
 
   function answer(id, ok, value) {
     document.dispatchEvent(
@@ -33,6 +37,40 @@
     return last;
   }
 
+  // Each body is taken from the page's blob URL, announced for a ticket, and uploaded under it while
+  // the call, which names only the tickets, goes its usual way; the call's answer tells how the
+  // transfer went. A body goes up in pieces, each an ArrayBuffer (the scheme cannot take a Blob),
+  // so that no request holds much memory or the window's main loop for long.
+  const UPLOAD_PIECE = 4 << 20;
+  async function upload(ticket, blob) {
+    for (let start = 0; ; start += UPLOAD_PIECE) {
+      const end = Math.min(start + UPLOAD_PIECE, blob.size);
+      const body = await blob.slice(start, end).arrayBuffer();
+      const last = end === blob.size;
+      await fetch(UPLOAD + ticket + (last ? "/last" : "/more"), { method: "POST", body, mode: "no-cors" });
+      if (last) return;
+    }
+  }
+
+  async function postWithBytes(id, urls, text) {
+    const blobs = await Promise.all(urls.map((url) => fetch(url).then((response) => response.blob())));
+    const tickets = [];
+    for (const blob of blobs) tickets.push(await send("\x02" + blob.size));
+    // A refused piece ends its upload; the call reports why.
+    blobs.forEach((blob, index) => upload(tickets[index], blob).catch(() => {}));
+    return post(id, "\x03" + tickets.join(" ") + "\n" + text);
+  }
+
+  document.addEventListener("selo-bridge-bytes", (event) => {
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    const [id, ...urls] = detail.split(" ");
+    if (urls.length === 0 || !urls.every((url) => url.startsWith("blob:"))) return;
+    // Announcements whose call never came are not kept without end.
+    if (bytesOfCall.size >= 256) bytesOfCall.clear();
+    bytesOfCall.set(Number(id), urls);
+  });
+
   document.addEventListener("selo-bridge-call", (event) => {
     // "<id> <message>": the message is not copied into another wrapper, however large it is.
     const detail = event.detail;
@@ -40,7 +78,14 @@
     const space = detail.indexOf(" ");
     const id = Number(detail.slice(0, space));
     if (space < 1 || !Number.isSafeInteger(id)) return;
-    post(id, detail.slice(space + 1)).then(
+    const text = detail.slice(space + 1);
+    const urls = bytesOfCall.get(id);
+    bytesOfCall.delete(id);
+    // The relay's own marks (parts, tickets) are never taken from the page.
+    const sent = text.charCodeAt(0) < 0x20
+      ? Promise.reject(new Error("Invalid message"))
+      : urls ? postWithBytes(id, urls, text) : post(id, text);
+    sent.then(
       (value) => answer(id, true, value),
       (error) => answer(id, false, error && error.message !== undefined ? error.message : String(error)));
   });

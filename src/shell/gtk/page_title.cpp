@@ -1,0 +1,32 @@
+#include "shell/gtk/page_title.h"
+
+namespace shell::gtk {
+
+namespace {
+
+void show_title(GtkWindow* window, const char* title) {
+  gtk_window_set_title(window, title);
+  // A client-side header bar shows its own title rather than the window's.
+  if (GtkWidget* bar = gtk_window_get_titlebar(window); bar != nullptr && GTK_IS_HEADER_BAR(bar)) {
+    gtk_header_bar_set_title(GTK_HEADER_BAR(bar), title);
+  }
+}
+
+void on_page_title(WebKitWebView* view, GParamSpec*, gpointer window) {
+  const char* title = webkit_web_view_get_title(view);
+  if (title != nullptr && *title != '\0') show_title(GTK_WINDOW(window), title);
+}
+
+}  // namespace
+
+void follow_page_title(GtkWindow* window, WebKitWebView* view, const std::string& placeholder) {
+  show_title(window, placeholder.c_str());
+  g_signal_connect_object(view, "notify::title", G_CALLBACK(on_page_title), window,
+                          GConnectFlags{});
+}
+
+void stop_following_page_title(GtkWindow* window, WebKitWebView* view) {
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_page_title), window);
+}
+
+}  // namespace shell::gtk
