@@ -1,6 +1,7 @@
-"""A file dragged from another program onto the page reaches the page's drop handler when
-enable_drag_drop is on, and nothing reaches it when it is off. (Under this harness the engine hands
-the page the drop with its address list; the file list itself is not checked here.)"""
+"""A file dragged from another program onto the page reaches the page when enable_drag_drop is on:
+a file input under the pointer receives it and the page's drop handler sees the drop (this engine
+gives a drop handler the addresses of files from another program, not File objects). With it off,
+nothing reaches the page."""
 import os
 import time
 import unittest
@@ -12,25 +13,33 @@ from harness.server import FixtureSite
 from harness.session import Session
 from harness.wait import wait_for
 
-# A page that takes drops: for each, the kinds of data it carried and the files among them.
-TAKE_DROPS = """
-window.drops = [];
+# A file input over the whole page that records the files it receives, as an upload form's drop
+# zone does.
+FILE_INPUT_ZONE = """
+document.body.innerHTML =
+  '<input type="file" id="zone" style="position:fixed;left:0;top:0;width:100vw;height:100vh">';
+window.received = [];
+document.getElementById('zone').addEventListener('change', async (event) => {
+  received.push(await Promise.all([...event.target.files].map(async (f) => [f.name, await f.text()])));
+});
+"""
+# A page that takes drops itself: for each, the kinds of data it carried.
+DROP_HANDLER = """
+document.body.innerHTML = '';
 document.body.style.minHeight = '100vh';
+window.received = [];
 document.addEventListener('dragover', (event) => event.preventDefault());
-document.addEventListener('drop', async (event) => {
+document.addEventListener('drop', (event) => {
   event.preventDefault();
-  const files = [...event.dataTransfer.files];
-  drops.push({types: [...event.dataTransfer.types],
-              files: await Promise.all(files.map(async (f) => [f.name, await f.text()]))});
+  received.push([...event.dataTransfer.types]);
 });
 """
 
 
 class DragDropTest(unittest.TestCase):
     def test_a_file_dragged_from_another_program_reaches_the_page_only_when_drag_and_drop_is_on(self):
-        # (test build, whether the page receives the drop)
-        cases = (("basic", True), ("nodrop", False))
-        for build, expected in cases:
+        # (test build, whether the page receives what is dropped)
+        for build, on in (("basic", True), ("nodrop", False)):
             with self.subTest(build=build), Session() as session, FixtureSite() as site:
                 page = PageDriver(site)
                 cv = os.path.join(session.home, "cv.pdf")
@@ -39,20 +48,21 @@ class DragDropTest(unittest.TestCase):
                 with App(session, program(build)) as app:
                     page.wait_ready()
                     main = app.wait_for_window()[0]
-                    page.run(TAKE_DROPS)
                     session.start_drag_source(cv)
                     source = int(wait_for("the drag source", lambda: session.run(
                         "xdotool", "search", "--onlyvisible", "--name", "^drag source$").stdout.split())[0])
-                    drag(session, source, main)
-                    if expected:
-                        drops = page.wait_until("drops.length && drops")
-                        self.assertEqual(len(drops), 1)
-                        self.assertIn("text/uri-list", drops[0]["types"])
-                    else:
-                        time.sleep(2)
-                        self.assertEqual(page.run("return drops;"), [])
-                        # The page stays where it was.
-                        self.assertIn("basic.html", page.run("return location.href;"))
+                    # (the page's set-up, what it receives from one drop when drag and drop is on)
+                    for setup, expected in ((FILE_INPUT_ZONE, [[["cv.pdf", "the cv"]]]),
+                                            (DROP_HANDLER, [["text/uri-list", "text/html"]])):
+                        page.run(setup)
+                        drag(session, source, main)
+                        if on:
+                            self.assertEqual(page.wait_until("received.length && received"), expected)
+                        else:
+                            time.sleep(2)
+                            self.assertEqual(page.run("return received;"), [])
+                            # The page stays where it was.
+                            self.assertIn("basic.html", page.run("return location.href;"))
 
 
 if __name__ == "__main__":
