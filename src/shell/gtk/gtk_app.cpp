@@ -27,10 +27,10 @@ namespace {
 constexpr const char* asset_origin = "selo://localhost/";
 
 GObjectPtr<GdkPixbuf> pixbuf_of(const EmbeddedImage& image) {
-  // The pixels are compiled in and live as long as the process: no copy, nothing to free.
+  // The pixels are unpacked once and live as long as the process: no copy, nothing to free.
   return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
-      reinterpret_cast<const guchar*>(image.rgba.data), GDK_COLORSPACE_RGB, TRUE, 8, image.width,
-      image.height, image.width * 4, nullptr, nullptr));
+      reinterpret_cast<const guchar*>(image.rgba.view().data()), GDK_COLORSPACE_RGB, TRUE, 8,
+      image.width, image.height, image.width * 4, nullptr, nullptr));
 }
 
 // Every window gets the icon at the sizes the build made; the window manager picks one.
