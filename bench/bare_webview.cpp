@@ -69,8 +69,8 @@ struct Options {
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer) {
   // Answers with a JSON text, as the program does ("b" is what path:basename of "/a/b" gives).
-  auto answer = GObjectPtr<JSCValue>::adopt(
-      jsc_value_new_string(jsc_value_get_context(value), "\"b\""));
+  auto answer =
+      GObjectPtr<JSCValue>::adopt(jsc_value_new_string(jsc_value_get_context(value), "\"b\""));
   webkit_script_message_reply_return_value(reply, answer.get());
   return TRUE;
 }

@@ -1,8 +1,9 @@
 // Measures the download commands against `curl -o` on the same local file in the same run:
 //   download_bench [--rounds N]
 // Prints times, throughputs and ratios; the caller judges them. Each measure also goes out as one
-// JSON line ({"measure", "unit", "ours": [...], "bare": [...]}) for the table of bench/run. Each download runs in a child
-// process of its own (`download_bench fetch URL FOLDER`), so that its peak memory can be read.
+// JSON line ({"measure", "unit", "ours": [...], "bare": [...]}) for the table of bench/run. Each
+// download runs in a child process of its own (`download_bench fetch URL FOLDER`), so that its peak
+// memory can be read.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>

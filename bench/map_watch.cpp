@@ -4,10 +4,12 @@
 //
 // prints "pid N", "exec_epoch_ms T" (the wall clock at the start, to set page times against) and
 // "mapped_ms M" (from just before the start to the first top-level window mapped after it), then
-// exits and leaves the program running. Whatever maps first is taken, so nothing else may map windows
-// on the display meanwhile.
+// exits and leaves the program running, its standard output on /dev/null. Whatever maps first is
+// taken, so nothing else may map windows on the display meanwhile.
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,8 +34,14 @@ int main(int argc, char** argv) {
 
   const auto epoch = std::chrono::system_clock::now();
   const auto began = std::chrono::steady_clock::now();
+  // The program's output goes elsewhere, so that this report's reader sees its end when this ends.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[1], nullptr, nullptr, argv + 1, environ) != 0) {
+  const int spawned = posix_spawnp(&pid, argv[1], &actions, nullptr, argv + 1, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
     std::perror("map_watch: cannot start the program");
     return 1;
   }

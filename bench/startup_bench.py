@@ -108,8 +108,10 @@ class Marks:
 
 
 def start(session, watch, argv):
-    out = subprocess.run([watch, *argv], env=session.env, capture_output=True, text=True,
-                         timeout=60, check=True).stdout
+    # The program's standard error (it keeps it after map_watch ends) goes to a file, not a pipe.
+    with open(os.path.join(session.home, "startup-stderr.log"), "a") as errors:
+        out = subprocess.run([watch, *argv], env=session.env, stdout=subprocess.PIPE, stderr=errors,
+                             text=True, timeout=60, check=True).stdout
     values = dict(line.split(" ", 1) for line in out.splitlines())
     return int(values["pid"]), float(values["exec_epoch_ms"]), float(values["mapped_ms"])
 
@@ -146,6 +148,10 @@ def main():
     results = {"ours": [], "bare": []}
     with Session() as session, FixtureSite(http_port=None, https_port=PORT) as site:
         PageDriver(site)  # the page loads /driver.js
+        with open(os.path.join(HERE, "site", "bench.html"), "rb") as page:
+            body = page.read()
+        site.routes["/bench.html"] = lambda handler: handler.send_body(
+            200, body, "text/html", {"Cache-Control": "no-store"})
         marks = Marks(site)
         sides = {
             "ours": ([ours], lambda pid: subprocess.run([ours], env=session.env, timeout=60, check=True)),
