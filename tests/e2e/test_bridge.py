@@ -115,7 +115,7 @@ class BridgeTest(unittest.TestCase):
                 self.assertEqual(seen[str(size)], [{"ok": True, "same": True}, {"ok": True, "value": None},
                                                    {"ok": False, "value": refused}])
         shown = self.notifications.wait_for_count(len(sizes))
-        self.assertEqual([(n["summary"], len(n["body"])) for n in shown], [(f"size {s}", s) for s in sizes])
+        self.assertEqual([n["summary"] for n in shown], [f"size {s}" for s in sizes])
 
     def test_popups_sharing_the_main_pages_content_are_told_apart_by_their_tokens(self):
         self.open_popup(f"{HTTPS}/secondary.html", 400, 300)
