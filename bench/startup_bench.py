@@ -6,7 +6,8 @@ started in turns in one headless session, both on the same local page:
   after building it, by design, so the bare side is given those 50 ms too;
 - exec -> DOMContentLoaded of the page (the page reports its navigation timing on the wall clock);
 - total PSS of the process and its web and network processes after the page loaded, and what one
-  more window adds (a second launch of the program; SIGUSR1 for the bare one).
+  more window adds (a second launch of the program; SIGUSR1 for the bare one); the same as USS
+  (private pages only), which other programs on the machine do not move.
 
 Prints one JSON line per measure, {"measure", "unit", "ours": [...], "bare": [...]}; bench/run
 makes the table. Programs come from SELO_BENCH_BIN (or --bin-dir): selo-bench-bridge, bare_webview
@@ -59,17 +60,22 @@ def descendants(pid):
     return found
 
 
-def pss_mib(pid):
-    total = 0
+def memory_mib(pid):
+    """PSS and USS (private pages only) of the process and those below it. PSS counts a share of
+    the pages of libraries that other processes map too, so it moves with whatever else runs on the
+    machine (other WebKit programs); USS does not."""
+    totals = {"Pss": 0, "Private_Clean": 0, "Private_Dirty": 0}
     for member in descendants(pid):
         try:
             with open(f"/proc/{member}/smaps_rollup") as rollup:
                 for line in rollup:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                    key, _, rest = line.partition(":")
+                    if key in totals:
+                        totals[key] += int(rest.split()[0])
         except OSError:
             pass
-    return total * 1024 / MIB
+    return {"pss": totals["Pss"] * 1024 / MIB,
+            "uss": (totals["Private_Clean"] + totals["Private_Dirty"]) * 1024 / MIB}
 
 
 def stop(pid):
@@ -122,14 +128,15 @@ def one_round(session, marks, watch, argv, more_window):
     try:
         loaded_ms = marks.next() - exec_ms
         time.sleep(SETTLE_SECONDS)
-        one = pss_mib(pid)
+        one = memory_mib(pid)
         more_window(pid)
         marks.next()
         time.sleep(SETTLE_SECONDS)
-        two = pss_mib(pid)
+        two = memory_mib(pid)
     finally:
         stop(pid)
-    return {"mapped": mapped_ms, "loaded": loaded_ms, "pss": one, "window": two - one}
+    return {"mapped": mapped_ms, "loaded": loaded_ms, "pss": one["pss"], "uss": one["uss"],
+            "window_pss": two["pss"] - one["pss"], "window_uss": two["uss"] - one["uss"]}
 
 
 def main():
@@ -175,7 +182,9 @@ def main():
         DESIGNED_SHOW_DELAY_MS)
     row("exec -> DOMContentLoaded", "ms", "loaded")
     row("total PSS after load (all processes)", "MiB", "pss")
-    row("PSS one more window adds", "MiB", "window")
+    row("PSS one more window adds", "MiB", "window_pss")
+    row("total USS after load (private pages, all processes)", "MiB", "uss")
+    row("USS one more window adds", "MiB", "window_uss")
 
 
 if __name__ == "__main__":
