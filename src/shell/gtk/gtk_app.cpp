@@ -176,6 +176,10 @@ void GtkShellApp::run_on_main(std::function<void()> work) {
   post_to_main(std::move(work));
 }
 
+void GtkShellApp::run_on_main_after(std::chrono::milliseconds delay, std::function<void()> work) {
+  post_to_main_after(delay, std::move(work));
+}
+
 util::Status GtkShellApp::notify(const Notification& notification) {
   if (!notifier_) return util::error("no notification service");
   return notifier_->show(within_limits(notification));
