@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The page bridge measured from a real page, each number next to a baseline taken in the same run:
 
-1. round trip of calls that are answered at once, against a promise plus the JSON text of the same
-   message without leaving the page;
+1. round trip of calls that are answered at once, against the bare floor: the same page in a bare
+   web view (bare_webview --bridge) whose isolated-world relay posts each call as a script message
+   with reply that the native side answers at once; taken in alternating batches;
 2. a page saving a large blob with download_file_by_binary, against JSON.stringify of the same
    arguments in the page; with the UI process's peak resident size before and after;
 3. how long the GTK main loop is busy during (2), seen from a second window that sends a call every
@@ -10,7 +11,8 @@
 
 Runs headless (Xvfb, openbox, a private session bus) against a local https site on 127.0.0.1:18711,
 with a build of the program from bench/configs/bridge (target selo-bench-bridge). Prints numbers and
-ratios; nothing here judges them.
+ratios; nothing here judges them. Each measure also goes out as one JSON line
+({"measure", "unit", "ours": [...], "bare": [...]}) for the table of bench/run.
 
     /usr/bin/python3 bench/bridge_bench.py --binary BUILD/bench-bin/selo-bench-bridge
 """
@@ -143,7 +145,7 @@ class Bench:
                 step = driver.run("return bench.clockStep();")
                 print(f"page clock step (performance.now): {step * 1000:.1f} us")
 
-                self.round_trips(driver)
+                self.round_trips(driver, session)
 
                 # The probe runs in a window of its own web process: a second launch opens one
                 # on the start page (popups would share the main page's web process, whose
@@ -162,28 +164,50 @@ class Bench:
             with open(args.json, "w") as out:
                 json.dump(self.results, out, indent=2)
 
-    # 1. Calls answered at once, against the same-page baseline.
-    def round_trips(self, driver):
+    # 1. Calls answered at once, against the bare relay in a bare web view, in alternating batches.
+    def round_trips(self, driver, session):
         calls = self.args.calls
-        cases = [
-            ("path:basename", {"path": "/a/b"}, "path:basename {path:\"/a/b\"} (resolves)"),
-            ("no_such_command", {}, "no_such_command (rejects)"),
-        ]
-        print(f"\n1. invoke round trip, {calls} sequential calls each, https main window")
-        self.results["round_trips"] = {}
-        for cmd, call_args, title in cases:
-            literal = f"{json.dumps(cmd)}, {json.dumps(call_args)}"
-            driver.run(f"await bench.invokes({literal}, 50);")  # warm-up
-            bare = driver.run(f"return await bench.bareRoundTrips({literal}, 1000, 20);")
-            measured = driver.run(f"return await bench.invokes({literal}, {calls});", timeout=120)
-            ratio = measured["median"] / bare["median"]
-            print(f"  {title}: answer {json.dumps(measured['outcome'])}")
-            print(f"    invoke         median {measured['median']:.3f} ms   p95 {measured['p95']:.3f} ms"
-                  f"   mean {measured['mean']:.3f} ms   max {measured['max']:.3f} ms")
-            print(f"    bare baseline  {bare['median'] * 1000:.2f} us per call"
-                  " (Promise.resolve + JSON.stringify of the same message, median of 20 x 1000)")
-            print(f"    ratio invoke/baseline (medians): {ratio:.0f}x")
-            self.results["round_trips"][cmd] = {"invoke": measured, "bare": bare, "ratio": ratio}
+        batch = 50
+        main = driver.load
+        bare_program = os.path.join(os.path.dirname(os.path.abspath(self.args.binary)), "bare_webview")
+        bare = subprocess.Popen([bare_program, ORIGIN + "/bench.html", "--bridge"], env=session.env)
+        try:
+            driver.wait_ready(timeout=60, href_contains="bench.html")
+            relay = driver.load
+            cases = [
+                ("path:basename", {"path": "/a/b"}, "path:basename {path:\"/a/b\"} (resolves)"),
+                ("no_such_command", {}, "no_such_command (rejects)"),
+            ]
+            print(f"\n1. invoke round trip, {calls} sequential calls each, https main window,"
+                  f" in batches of {batch} alternating with the bare relay")
+            self.results["round_trips"] = {}
+            for cmd, call_args, title in cases:
+                literal = f"{json.dumps(cmd)}, {json.dumps(call_args)}"
+                ours, floor, outcome = [], [], None
+                for load, function, into in ((main, "invokes", ours), (relay, "relayInvokes", floor)):
+                    driver.load = load
+                    driver.run(f"await bench.{function}({literal}, {batch});")  # warm-up
+                for _ in range(max(1, calls // batch)):
+                    for load, function, into in ((main, "invokes", ours), (relay, "relayInvokes", floor)):
+                        driver.load = load
+                        measured = driver.run(f"return await bench.{function}({literal}, {batch});", timeout=120)
+                        into.extend(measured["times"])
+                        if into is ours:
+                            outcome = measured["outcome"]
+                ratio = median(ours) / median(floor)
+                print(f"  {title}: answer {json.dumps(outcome)}")
+                print(f"    invoke      median {median(ours):.3f} ms   p95 {quantile(sorted(ours), 0.95):.3f} ms"
+                      f"   max {max(ours):.3f} ms")
+                print(f"    bare relay  median {median(floor):.3f} ms   p95 {quantile(sorted(floor), 0.95):.3f} ms"
+                      f"   max {max(floor):.3f} ms")
+                print(f"    ratio invoke/bare relay (medians): {ratio:.2f}")
+                print(json.dumps({"measure": f"invoke round trip, {cmd} (bare: relay answered at once)",
+                                  "unit": "ms", "ours": ours, "bare": floor}))
+                self.results["round_trips"][cmd] = {"invoke": ours, "bare": floor, "ratio": ratio}
+        finally:
+            driver.load = main
+            bare.terminate()
+            bare.wait(timeout=30)
 
     # 2 and 3. A large blob saved from the page, with the probe window running alongside.
     def big_download(self, driver, main, probe, app, session, blob_digest, size):
@@ -255,6 +279,14 @@ class Bench:
                   f"p99 {d['p99']:.2f} ms  max {d['max']:.2f} ms  over {FRAME_MS:.1f} ms: {d['over_frame']}"
                   f"  (probe page's own timer late by at most {d['timer_late_max']:.1f} ms)")
         print(f"  ratio during/idle (worst round): p99 {worst_p99 / idle['p99']:.1f}x, max {worst_max / idle['max']:.1f}x")
+
+        print(json.dumps({"measure": f"{size // MIB} MiB as a number array, download_file_by_binary"
+                                     " (bare: JSON.stringify of the same arguments)",
+                          "unit": "ms", "ours": [r["wholeMs"] for r in rounds], "bare": stringify}))
+        print(json.dumps({"measure": "longest main-loop wait seen by the probe during it (bare: idle)",
+                          "unit": "ms", "ours": [r["during"]["max"] for r in rounds], "bare": [idle["max"]]}))
+        print(json.dumps({"measure": "UI process peak growth during it, in copies of the bytes",
+                          "unit": "x", "ours": [grown / size], "bare": []}))
 
         self.results["download"] = {
             "size": size, "chars": chars, "stringify_ms": stringify, "rounds": rounds,

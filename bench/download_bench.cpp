@@ -1,7 +1,9 @@
 // Measures the download commands against `curl -o` on the same local file in the same run:
 //   download_bench [--rounds N]
-// Prints times, throughputs and ratios; the caller judges them. Each download runs in a child
-// process of its own (`download_bench fetch URL FOLDER`), so that its peak memory can be read.
+// Prints times, throughputs and ratios; the caller judges them. Each measure also goes out as one
+// JSON line ({"measure", "unit", "ours": [...], "bare": [...]}) for the table of bench/run. Each
+// download runs in a child process of its own (`download_bench fetch URL FOLDER`), so that its peak
+// memory can be read.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -53,6 +55,16 @@ Run run_process(const std::vector<std::string>& argv) {
   ::wait4(pid, &status, 0, &usage);
   const std::chrono::duration<double> took = Clock::now() - began;
   return {took.count(), usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// One line of the form bench/run reads.
+void print_row(const char* measure, const char* unit, const std::vector<double>& ours,
+               const std::vector<double>& bare) {
+  std::printf("{\"measure\": \"%s\", \"unit\": \"%s\", \"ours\": [", measure, unit);
+  for (std::size_t i = 0; i < ours.size(); ++i) std::printf("%s%.6g", i ? ", " : "", ours[i]);
+  std::printf("], \"bare\": [");
+  for (std::size_t i = 0; i < bare.size(); ++i) std::printf("%s%.6g", i ? ", " : "", bare[i]);
+  std::printf("]}\n");
 }
 
 double median(std::vector<double> values) {
@@ -114,6 +126,7 @@ void compare_with_curl(const std::string& self, const std::string& url, const fs
   std::printf("  download_file  %.3f s  %.0f MiB/s\n", median(ours), gib / mib / median(ours));
   std::printf("  curl -o        %.3f s  %.0f MiB/s\n", median(curls), gib / mib / median(curls));
   std::printf("  time ratio download_file / curl -o: %.3f\n", median(ours) / median(curls));
+  print_row("1 GiB local download (bare: curl -o)", "s", ours, curls);
 }
 
 void compare_peak_memory(const std::string& self, const std::string& small_url,
@@ -127,6 +140,8 @@ void compare_peak_memory(const std::string& self, const std::string& small_url,
   std::printf("  1 GiB file    %ld KiB\n", large.peak_rss_kib);
   std::printf("  ratio 1 GiB / 100 MiB: %.3f\n",
               static_cast<double>(large.peak_rss_kib) / static_cast<double>(small.peak_rss_kib));
+  print_row("peak RSS of a 1 GiB download (bare: of a 100 MiB one)", "KiB",
+            {static_cast<double>(large.peak_rss_kib)}, {static_cast<double>(small.peak_rss_kib)});
 }
 
 // Saving bytes the page sent, against writing the same bytes once to a new file. Both own their
@@ -161,6 +176,7 @@ void compare_binary_with_plain_write(const fs::path& folder, int rounds) {
   std::printf("  download_file_by_binary  %.4f s\n", median(ours));
   std::printf("  open + write + close     %.4f s\n", median(plain));
   std::printf("  time ratio: %.3f\n", median(ours) / median(plain));
+  print_row("64 MiB already parsed, saved (bare: open + write + close)", "s", ours, plain);
 }
 
 }  // namespace

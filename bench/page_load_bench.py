@@ -12,11 +12,13 @@ From the page's navigation timing and marks of its own listeners:
   top-level page).
 
 Served cross-origin isolated, so that performance.now() steps finely. The page has 3,000 elements with class names and 1,000 links. Runs headless against a local https
-site; prints medians over the rounds and ratios; nothing here judges them.
+site; prints medians over the rounds and ratios, and each measure as a JSON line for bench/run;
+nothing here judges them.
 
     /usr/bin/python3 bench/page_load_bench.py --binary BUILD/bench-bin/selo-bench-bridge [--rounds 20]
 """
 import argparse
+import json
 import os
 import sys
 
@@ -101,6 +103,9 @@ def main():
         bare = median([s["frame"][key] for s in samples])
         ratio = f"{ours / bare:.1f}x" if bare > 0 else "n/a (0 in the frame)"
         print(f"{label}: {ours:.2f} / {bare:.2f} = {ratio}")
+        print(json.dumps({"measure": f"{label}, top-level page (bare: in a frame, without page scripts)",
+                          "unit": "ms", "ours": [s["page"][key] for s in samples],
+                          "bare": [s["frame"][key] for s in samples]}))
     print(f"load average at end: {load_average()}")
 
 

@@ -6,5 +6,15 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+# GModule asks for every symbol of the executable to be exported (for GtkBuilder's signal lookup by
+# name, which the program does not use); that put about a thousand symbols into its dynamic symbol
+# table, 120 KB of the executable and work for the loader at every start.
+foreach(target PkgConfig::WEBKIT PkgConfig::GTK PkgConfig::PIXBUF)
+  get_target_property(link_options ${target} INTERFACE_LINK_OPTIONS)
+  if(link_options)
+    list(REMOVE_ITEM link_options "-Wl,--export-dynamic")
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${link_options}")
+  endif()
+endforeach()
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(Threads REQUIRED)

@@ -59,9 +59,8 @@ function(selo_embed_config out config_dir)
     "text:selo_config_json:${config_dir}/selo.json"
     "text:shell_config_json:${config_dir}/shell.json"
     # Window icons at the sizes window managers and task switchers draw; the launcher's icons are
-    # installed files. A tray draws its icon small.
-    "icons:window_icons:${config_dir}/icons/Harlune.png:16,24,32,48,64"
-    "rgba:tray_icon:${config_dir}/png/icon_512.png:64")
+    # installed files.
+    "icons:window_icons:${config_dir}/icons/Harlune.png:16,24,32,48,64")
   foreach(file IN LISTS frontend)
     list(APPEND entries "brotli:unused:${config_dir}/dist/${file}:/${file}")
   endforeach()

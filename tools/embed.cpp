@@ -3,18 +3,17 @@
 //   embed OUT.cpp NAMESPACE [--file-table] ENTRY...
 //   ENTRY is KIND:SYMBOL:PATH[:KEY] with KIND one of
 //     text   the file's bytes unchanged
-//     rgba   a PNG decoded to 8-bit RGBA pixels (width and height emitted too); KEY, when given,
-//            is the width and height to scale it to
-//     icons  a PNG scaled to each of the sizes KEY lists ("16,32,48"), as RGBA pixels
+//     icons  a PNG scaled to each of the sizes KEY lists ("16,32,48"), as Brotli-compressed RGBA
+//            pixels (width and height emitted too)
 //     brotli the file's bytes compressed with Brotli; KEY is the name the program looks it up by
 //     script a page script with other files spliced in; KEY lists NAME=PATH pairs separated by
 //            commas, and the file at PATH replaces the placeholder '@embedded:NAME' as a
 //            JavaScript string literal, so that style sheets and tables stay files of their own
 //
-// Each text or script entry becomes `extern const EmbeddedBytes SYMBOL;`, each rgba entry an
-// EmbeddedImage, each icons entry a span of EmbeddedImage, each brotli entry one row of the table
-// `embedded_files`, which --file-table emits even when it is empty. Bytes are written as octal
-// escapes in string literals, which compilers read much faster than brace lists of numbers.
+// Each text or script entry becomes `extern const EmbeddedBytes SYMBOL;` (an EmbeddedText with
+// --compress-text), each icons entry a span of EmbeddedImage, each brotli entry one row of the
+// table `embedded_files`, which --file-table emits even when it is empty. Bytes are written as
+// octal escapes in string literals, which compilers read much faster than brace lists of numbers.
 #include <brotli/encode.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -63,17 +62,15 @@ struct Rgba {
   std::string pixels;
 };
 
-// Decodes the PNG, scaled to size x size when size is not 0.
-Rgba decode_png(const std::string& path, int size = 0) {
+// Decodes the PNG, scaled to size x size.
+Rgba decode_png(const std::string& path, int size) {
   GError* error = nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
   if (!pixbuf) die("cannot decode " + path + ": " + (error ? error->message : "unknown"));
-  if (size > 0) {
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, size, size, GDK_INTERP_HYPER);
-    g_object_unref(pixbuf);
-    if (!scaled) die("cannot scale " + path);
-    pixbuf = scaled;
-  }
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, size, size, GDK_INTERP_HYPER);
+  g_object_unref(pixbuf);
+  if (!scaled) die("cannot scale " + path);
+  pixbuf = scaled;
   if (!gdk_pixbuf_get_has_alpha(pixbuf)) {
     GdkPixbuf* with_alpha = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
     g_object_unref(pixbuf);
@@ -188,20 +185,15 @@ int main(int argc, char** argv) {
           << symbol << "{\n";
       write_literal(out, bytes);
       out << ",\n" << bytes.size() << "};\n\n";
-    } else if (kind == "rgba") {
-      const Rgba image = decode_png(path, entry.size() == 4 ? std::stoi(entry[3]) : 0);
-      out << "extern const shell::EmbeddedImage " << symbol << ";\nconst shell::EmbeddedImage "
-          << symbol << "{" << image.width << ", " << image.height << ", {\n";
-      write_literal(out, image.pixels);
-      out << ",\n" << image.pixels.size() << "}};\n\n";
     } else if (kind == "icons") {
       if (entry.size() != 4) die("icons entry needs its sizes: " + std::string(argv[i]));
       out << "namespace {\nconst shell::EmbeddedImage " << symbol << "_table[] = {\n";
       for (const std::string& size : split(entry[3], ',', 64)) {
         const Rgba image = decode_png(path, std::stoi(size));
-        out << "    {" << image.width << ", " << image.height << ", {\n";
-        write_literal(out, image.pixels);
-        out << ",\n" << image.pixels.size() << "}},\n";
+        const std::string compressed = brotli(image.pixels);
+        out << "    {" << image.width << ", " << image.height << ", {{\n";
+        write_literal(out, compressed);
+        out << ",\n" << compressed.size() << "}, " << image.pixels.size() << "}},\n";
       }
       out << "};\n}  // namespace\n\nextern const std::span<const shell::EmbeddedImage> " << symbol
           << ";\nconst std::span<const shell::EmbeddedImage> " << symbol << "{" << symbol

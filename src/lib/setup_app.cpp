@@ -33,7 +33,7 @@ util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
   app::register_activation_shortcut(app, captures.activation_shortcut);
   if (!captures.start_hidden) {
     // Built hidden and shown a moment later, once the first layout has happened.
-    app.runtime().spawn_after(std::chrono::milliseconds(50), [main_window] {
+    app.run_on_main_after(std::chrono::milliseconds(50), [main_window] {
       if (auto shown = main_window->show(); !shown) {
         util::fatal("Unexpected error", shown.error());
       }

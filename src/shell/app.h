@@ -2,6 +2,7 @@
 // The application handle: how handlers and commands reach windows, shared state, services and the
 // main thread. One per process; it outlives every window.
 #include <any>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ class App {
 
   // Runs the function on the main thread: at once when already there, else queued.
   virtual void run_on_main(std::function<void()> work) = 0;
+  // Runs the function on the main thread once `delay` has passed, from the main loop's own timer:
+  // no other thread wakes up for it.
+  virtual void run_on_main_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
   virtual Runtime& runtime() = 0;
 
   // Services.

@@ -10,7 +10,6 @@ extern const shell::EmbeddedBytes selo_config_json;
 extern const shell::EmbeddedBytes shell_config_json;
 // The window icon at a few sizes, smallest first.
 extern const std::span<const shell::EmbeddedImage> window_icons;
-extern const shell::EmbeddedImage tray_icon;
 extern const std::span<const shell::EmbeddedFile> embedded_files;
 
 // Page-side scripts, the same for every configuration, compressed.

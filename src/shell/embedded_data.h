@@ -25,11 +25,11 @@ struct EmbeddedText {
   std::string_view view() const;
 };
 
-// Raw 8-bit RGBA pixels, rows top to bottom, no padding.
+// 8-bit RGBA pixels, rows top to bottom, no padding, Brotli-compressed like EmbeddedText.
 struct EmbeddedImage {
   int width;
   int height;
-  EmbeddedBytes rgba;
+  EmbeddedText rgba;
 };
 
 // A front-end file, Brotli-compressed, looked up by its absolute path ("/index.html").

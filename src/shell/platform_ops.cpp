@@ -32,11 +32,20 @@ void answer_value(Responder& responder, const util::Result<T>& result) {
   }
 }
 
-// An operation on the calling window that only needs the window's own answer.
+PlatformOp at_once(decltype(PlatformOp::run) run) {
+  return {PlatformOp::Blocking::Never, std::move(run)};
+}
+
+PlatformOp may_block(decltype(PlatformOp::run) run) {
+  return {PlatformOp::Blocking::May, std::move(run)};
+}
+
+// An operation on the calling window that only needs the window's own answer. Window operations
+// happen on the main thread whichever thread asks, so they never hold a worker.
 PlatformOp window_op(util::Status (Window::*operation)()) {
-  return [operation](App&, const WindowPtr& window, const Json&, Responder& responder) {
+  return at_once([operation](App&, const WindowPtr& window, const Json&, Responder& responder) {
     answer(responder, ((*window).*operation)());
-  };
+  });
 }
 
 util::Status show_notification(App& app, const Json& args) {
@@ -48,9 +57,9 @@ util::Status show_notification(App& app, const Json& args) {
 
 // Desktop notifications here have no queue, channels or actions: these requests have nothing to do.
 PlatformOp accepted(Json value) {
-  return [value](App&, const WindowPtr&, const Json&, Responder& responder) {
+  return at_once([value](App&, const WindowPtr&, const Json&, Responder& responder) {
     responder.resolve(value.dump());
-  };
+  });
 }
 
 std::string path_arg(const Json& args, std::string_view key = "path") {
@@ -76,11 +85,11 @@ const OperationTable& operations() {
       {"window:minimize", window_op(&Window::minimize)},
       {"window:start_dragging", window_op(&Window::start_dragging)},
       {"window:is_fullscreen",
-       [](App&, const WindowPtr& window, const Json&, Responder& responder) {
+       at_once([](App&, const WindowPtr& window, const Json&, Responder& responder) {
          answer_value(responder, window->is_fullscreen());
-       }},
+       })},
       {"window:set_fullscreen",
-       [](App&, const WindowPtr& window, const Json& args, Responder& responder) {
+       at_once([](App&, const WindowPtr& window, const Json& args, Responder& responder) {
          const bool wanted = util::RecordReader(args, "Fullscreen").boolean("value");
          if (auto status = window->set_fullscreen(wanted); !status)
            return responder.reject(status.error());
@@ -88,45 +97,45 @@ const OperationTable& operations() {
          auto shared = std::make_shared<Responder>(std::move(responder));
          window->when_fullscreen_is(wanted,
                                     [shared](const util::Status& done) { answer(*shared, done); });
-       }},
+       })},
       {"window:set_resizable",
-       [](App&, const WindowPtr& window, const Json& args, Responder& responder) {
+       at_once([](App&, const WindowPtr& window, const Json& args, Responder& responder) {
          answer(responder,
                 window->set_resizable(util::RecordReader(args, "Resizable").boolean("value")));
-       }},
+       })},
       {"window:toggle_maximize",
-       [](App&, const WindowPtr& window, const Json&, Responder& responder) {
+       at_once([](App&, const WindowPtr& window, const Json&, Responder& responder) {
          const auto maximized = window->is_maximized();
          if (!maximized) return responder.reject(maximized.error());
          answer(responder, maximized.value() ? window->unmaximize() : window->maximize());
-       }},
+       })},
       {"window:theme",
-       [](App&, const WindowPtr& window, const Json&, Responder& responder) {
+       at_once([](App&, const WindowPtr& window, const Json&, Responder& responder) {
          const auto theme = window->theme();
          if (!theme) return responder.reject(theme.error());
          responder.resolve(Json(theme.value() == Theme::Dark ? "dark" : "light").dump());
-       }},
+       })},
       {"process:open",
-       [](App& app, const WindowPtr&, const Json& args, Responder& responder) {
+       at_once([](App& app, const WindowPtr&, const Json& args, Responder& responder) {
          answer(responder, app.open_external(util::RecordReader(args, "Open").text("url")));
-       }},
+       })},
       {"webview:toggle_devtools", window_op(&Window::toggle_devtools)},
       {"notification:show",
-       [](App& app, const WindowPtr&, const Json& args, Responder& responder) {
+       may_block([](App& app, const WindowPtr&, const Json& args, Responder& responder) {
          answer(responder, show_notification(app, args));
-       }},
+       })},
       {"notification:notify",
-       [](App& app, const WindowPtr&, const Json& args, Responder& responder) {
+       may_block([](App& app, const WindowPtr&, const Json& args, Responder& responder) {
          answer(responder, show_notification(app, args));
-       }},
+       })},
       {"notification:batch",
-       [](App& app, const WindowPtr&, const Json& args, Responder& responder) {
+       may_block([](App& app, const WindowPtr&, const Json& args, Responder& responder) {
          for (const Json& one : util::RecordReader(args, "Batch").list("notifications")) {
            if (auto status = show_notification(app, one); !status)
              return responder.reject(status.error());
          }
          responder.resolve();
-       }},
+       })},
       {"notification:is_permission_granted", accepted(true)},
       {"notification:request_permission", accepted("granted")},
       {"notification:permission_state", accepted("granted")},
@@ -140,49 +149,44 @@ const OperationTable& operations() {
       {"notification:delete_channel", accepted(nullptr)},
       {"notification:register_action_types", accepted(nullptr)},
       {"notification:register_listener", accepted(nullptr)},
-      {"path:basename",
-       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
+      {"path:basename", at_once([](App&, const WindowPtr&, const Json& args, Responder& responder) {
          responder.resolve(Json(fs::path(path_arg(args)).filename().string()).dump());
-       }},
-      {"path:dirname",
-       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
+       })},
+      {"path:dirname", at_once([](App&, const WindowPtr&, const Json& args, Responder& responder) {
          responder.resolve(Json(fs::path(path_arg(args)).parent_path().string()).dump());
-       }},
-      {"path:extname",
-       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
+       })},
+      {"path:extname", at_once([](App&, const WindowPtr&, const Json& args, Responder& responder) {
          const std::string extension = fs::path(path_arg(args)).extension().string();
          responder.resolve(Json(extension.empty() ? extension : extension.substr(1)).dump());
-       }},
+       })},
       {"path:is_absolute",
-       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
+       at_once([](App&, const WindowPtr&, const Json& args, Responder& responder) {
          responder.resolve(Json(fs::path(path_arg(args)).is_absolute()).dump());
-       }},
+       })},
       {"path:normalize",
-       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
+       at_once([](App&, const WindowPtr&, const Json& args, Responder& responder) {
          responder.resolve(Json(fs::path(path_arg(args)).lexically_normal().string()).dump());
-       }},
-      {"path:join",
-       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
+       })},
+      {"path:join", at_once([](App&, const WindowPtr&, const Json& args, Responder& responder) {
          fs::path joined;
          for (const Json& part : util::RecordReader(args, "Join").list("paths"))
            joined /= util::read_text(part);
          responder.resolve(Json(joined.string()).dump());
-       }},
-      {"path:resolve",
-       [](App&, const WindowPtr&, const Json& args, Responder& responder) {
+       })},
+      {"path:resolve", at_once([](App&, const WindowPtr&, const Json& args, Responder& responder) {
          fs::path resolved = fs::current_path();
          for (const Json& part : util::RecordReader(args, "Resolve").list("paths"))
            resolved /= util::read_text(part);
          responder.resolve(Json(resolved.lexically_normal().string()).dump());
-       }},
+       })},
       {"path:resolve_directory",
-       [](App& app, const WindowPtr&, const Json& args, Responder& responder) {
+       may_block([](App& app, const WindowPtr&, const Json& args, Responder& responder) {
          const util::RecordReader r(args, "ResolveDirectory");
          auto base = base_directory(app, r.text("directory"));
          if (!base) return responder.reject(base.error());
          const auto path = r.or_default("path", std::string(), &util::RecordReader::text);
          responder.resolve(Json((base.value() / path).lexically_normal().string()).dump());
-       }},
+       })},
   };
   return table;
 }

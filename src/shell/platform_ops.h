@@ -13,8 +13,16 @@ namespace shell {
 class App;
 class Window;
 
-using PlatformOp = std::function<void(App& app, const std::shared_ptr<Window>& window,
-                                      const util::Json& args, Responder& responder)>;
+struct PlatformOp {
+  // Whether the operation may wait (for the disk, another process, the session bus). Those run on a
+  // worker; the others answer on the thread the call arrives on, the main thread for small calls.
+  enum class Blocking { Never, May };
+
+  Blocking blocking;
+  std::function<void(App& app, const std::shared_ptr<Window>& window, const util::Json& args,
+                     Responder& responder)>
+      run;
+};
 
 // The operation of that name, or nothing when there is none.
 const PlatformOp* find_platform_op(std::string_view name);

@@ -1,20 +1,20 @@
 #include "shell/url.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
+
+#include "shell/http/curl_library.h"
 
 namespace shell {
 
 namespace {
 
 struct CurlUrlDeleter {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+  void operator()(CURLU* handle) const { http::curl().url_cleanup(handle); }
 };
 struct CurlTextDeleter {
-  void operator()(char* text) const { curl_free(text); }
+  void operator()(char* text) const { http::curl().free(text); }
 };
 
 bool is_scheme_char(char c) {
@@ -45,13 +45,13 @@ std::optional<Url> parse_url(std::string_view text) {
   // "mailto:", "data:", "about:" and the like have no authority, so no host.
   if (owned.compare(scheme->size(), 3, "://") != 0) return Url{*scheme, "", owned};
 
-  std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, owned.c_str(),
-                              CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+  std::unique_ptr<CURLU, CurlUrlDeleter> handle(http::curl().url());
+  if (!handle || http::curl().url_set(handle.get(), CURLUPART_URL, owned.c_str(),
+                                      CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return std::nullopt;
   }
   char* host = nullptr;
-  const CURLUcode found = curl_url_get(handle.get(), CURLUPART_HOST, &host, 0);
+  const CURLUcode found = http::curl().url_get(handle.get(), CURLUPART_HOST, &host, 0);
   std::unique_ptr<char, CurlTextDeleter> host_owner(host);
   if (found != CURLUE_OK && found != CURLUE_NO_HOST) return std::nullopt;
   return Url{*scheme, host != nullptr ? host : "", owned};

@@ -90,6 +90,34 @@ class BridgeTest(unittest.TestCase):
         # Parts, like the relay's other marks, come from the relay alone.
         self.assertEqual(self.page.run("return await forgedPart();"), {"ok": False, "value": "Invalid message"})
 
+    def test_a_call_is_answered_alike_whether_its_message_is_small_or_large(self):
+        # Small messages are handled on the main thread (and a command that may block moves to a
+        # worker from there); larger ones are parsed on a worker. The answers must not differ.
+        sizes = [10, 16000, 17000, 300000]
+        seen = self.page.run("""
+            const call = async (cmd, args) => {
+              try { return {ok: true, value: await window.__SHELL__.invoke(cmd, args)}; }
+              catch (error) { return {ok: false, value: String(error)}; }
+            };
+            const results = {};
+            for (const size of %s) {
+              const pad = "x".repeat(size);
+              const joined = await call("path:join", {paths: ["/a", pad]});
+              results[size] = [
+                {ok: joined.ok, same: joined.value === "/a/" + pad},
+                await call("notification:notify", {title: "size " + size, body: pad}),
+                await call("update_theme_mode", {mode: 5, pad}),
+              ];
+            }
+            return results;""" % json.dumps(sizes))
+        refused = "invalid args `mode` for command `update_theme_mode`: invalid type: integer `5`, expected a string"
+        for size in sizes:
+            with self.subTest(size=size):
+                self.assertEqual(seen[str(size)], [{"ok": True, "same": True}, {"ok": True, "value": None},
+                                                   {"ok": False, "value": refused}])
+        shown = self.notifications.wait_for_count(len(sizes))
+        self.assertEqual([n["summary"] for n in shown], [f"size {s}" for s in sizes])
+
     def test_popups_sharing_the_main_pages_content_are_told_apart_by_their_tokens(self):
         self.open_popup(f"{HTTPS}/secondary.html", 400, 300)
         secondary = self.page.run("return await popupReport();")

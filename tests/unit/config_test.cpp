@@ -134,11 +134,10 @@ TEST(Config, the_shipped_documents_load) {
   std::vector<int> icon_sizes;
   for (const shell::EmbeddedImage& icon : embedded::window_icons) {
     EXPECT_EQ(icon.width, icon.height);
-    EXPECT_EQ(icon.rgba.size, std::size_t(icon.width) * icon.height * 4);
+    EXPECT_EQ(icon.rgba.view().size(), std::size_t(icon.width) * icon.height * 4);
     icon_sizes.push_back(icon.width);
   }
   EXPECT_EQ(icon_sizes, (std::vector<int>{16, 24, 32, 48, 64}));
-  EXPECT_EQ(embedded::tray_icon.width, 64);
   EXPECT_EQ(embedded::embedded_files.size(), 3u);
 }
 

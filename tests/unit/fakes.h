@@ -147,6 +147,9 @@ class FakeApp : public shell::App {
   }
 
   void run_on_main(std::function<void()> work) override { work(); }
+  void run_on_main_after(std::chrono::milliseconds delay, std::function<void()> work) override {
+    runtime_.spawn_after(delay, std::move(work));
+  }
   shell::Runtime& runtime() override { return runtime_; }
 
   util::Status notify(const shell::Notification& notification) override {

@@ -99,8 +99,10 @@ void run_clear_cache_and_restart(shell::App& app, shell::PageCall& call) {
   clear_cache_and_restart(app, [responder](util::Status status) { settle(*responder, status); });
 }
 
-// Where a command's body runs: on the thread the call arrived on (it answers without waiting), as a
-// runtime task (it waits for the disk or the main thread), or in the runtime's transfer lane.
+// Where a command's body runs, which says whether it may block: on the thread the call arrived on
+// (it never waits, so a small call is answered on the main thread without a hop to a worker), as a
+// runtime task (it may wait for the disk, the session bus or another process), or in the runtime's
+// transfer lane.
 enum class Runs {
   OnArrival,
   AsTask,
@@ -139,8 +141,9 @@ constexpr std::array commands{
     // A transfer: it may wait for the page's upload of its bytes.
     Command{"download_file_by_binary", Runs::AsTransfer, Callers::AnyPage,
             run_download_file_by_binary},
-    Command{"send_notification", Runs::OnArrival, Callers::AnyPage, run_send_notification},
-    Command{"close_notification", Runs::OnArrival, Callers::AnyPage, run_close_notification},
+    // Both wait for the session bus.
+    Command{"send_notification", Runs::AsTask, Callers::AnyPage, run_send_notification},
+    Command{"close_notification", Runs::AsTask, Callers::AnyPage, run_close_notification},
     Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},
     Command{"show_download_in_folder", Runs::AsTask, Callers::AnyPage, run_show_download_in_folder},
     Command{"clear_cache_and_restart", Runs::OnArrival, Callers::SitePageInMainWindow,

@@ -44,11 +44,15 @@ class PendingReply {
   GObjectPtr<JSCContext> context_;
 };
 
-// Answers on the main thread; the tickets the call claimed end there with it.
+// Answers on the main thread, at once when settled there; the tickets the call claimed end with it.
 Responder responder_for(std::shared_ptr<PendingReply> reply, ByteTickets& tickets,
                         std::vector<std::string> claimed) {
   return Responder([reply = std::move(reply), &tickets, claimed = std::move(claimed)](
                        bool ok, std::string payload) mutable {
+    if (on_main_thread()) {
+      tickets.expire(claimed);
+      return reply->answer(ok, payload);
+    }
     post_to_main([reply = std::move(reply), &tickets, claimed = std::move(claimed), ok,
                   payload = std::move(payload)] {
       tickets.expire(claimed);
@@ -91,27 +95,42 @@ constexpr char call_with_bytes_mark = '\x03';
 // How long a ticket waits for the next piece of its upload.
 constexpr guint upload_wait_seconds = 30;
 
-void route(GtkShellApp& app, const std::string& label, const std::string& page_url,
-           std::string text, std::vector<std::shared_ptr<PageBytes>> bytes, Responder responder) {
-  auto message = parse_bridge_message(text);
-  text = std::string();  // The parsed form is all that is needed from here on.
-  if (!message) return responder.reject(message.error());
+// Messages up to this size are parsed on the main thread: that costs less than the hop to a worker
+// and back. Larger ones are parsed on a worker, so that the window keeps responding.
+constexpr std::size_t max_main_thread_message = 16 * 1024;
 
+// Runs the call on the thread it is on, except an operation that may block, which moves from the
+// main thread to a worker.
+void route(GtkShellApp& app, const std::string& label, const std::string& page_url,
+           BridgeMessage message, std::vector<std::shared_ptr<PageBytes>> bytes,
+           Responder responder) {
   try {
     // Names with a service prefix are platform operations, governed by the access list; the
     // program's own page commands are not.
-    if (message->name.find(':') != std::string::npos) {
-      if (!app.context().access_list.allows(message->name, label, page_url)) {
-        return responder.reject(not_allowed_text(message->name, label, page_url));
+    if (message.name.find(':') != std::string::npos) {
+      if (!app.context().access_list.allows(message.name, label, page_url)) {
+        return responder.reject(not_allowed_text(message.name, label, page_url));
       }
-      const PlatformOp* operation = find_platform_op(message->name);
+      const PlatformOp* operation = find_platform_op(message.name);
       auto window = app.window(label);
-      if (operation == nullptr) return responder.reject(message->name + " is not supported");
+      if (operation == nullptr) return responder.reject(message.name + " is not supported");
       if (!window) return responder.reject("Window not found");
-      return (*operation)(app, window, message->args, responder);
+      if (operation->blocking == PlatformOp::Blocking::May && on_main_thread()) {
+        auto moved = std::make_shared<Responder>(std::move(responder));
+        return app.runtime().spawn(
+            [&app, operation, window = std::move(window), args = std::move(message.args), moved] {
+              try {
+                operation->run(app, window, args, *moved);
+              } catch (const std::exception& failure) {
+                moved->reject(failure.what());
+              }
+            });
+      }
+      return operation->run(app, window, message.args, responder);
     }
-    PageCall call{message->name, std::move(message->args), label, std::move(responder),
-                  page_url,      std::move(bytes)};
+    // The page command table decides where each command's body runs.
+    PageCall call{message.name, std::move(message.args), label, std::move(responder),
+                  page_url,     std::move(bytes)};
     if (!app.registrations().page_calls || !app.registrations().page_calls(app, call)) {
       call.responder.reject("Command " + call.command + " not found");
     }
@@ -157,6 +176,15 @@ void mint(GtkShellApp& app, const TicketOwner& owner, const std::string& text,
   pending.answer(true, *ticket);
 }
 
+void parse_and_route(GtkShellApp& app, const std::string& label, const std::string& page_url,
+                     std::string text, std::vector<std::shared_ptr<PageBytes>> bytes,
+                     Responder responder) {
+  auto message = parse_bridge_message(text);
+  text = std::string();  // The parsed form is all that is needed from here on.
+  if (!message) return responder.reject(message.error());
+  route(app, label, page_url, std::move(message).value(), std::move(bytes), std::move(responder));
+}
+
 void handle(Endpoint& endpoint, const std::string& label, Message message,
             std::shared_ptr<PendingReply> pending) {
   if (MessageParts::is_part(message.text)) {
@@ -182,13 +210,15 @@ void handle(Endpoint& endpoint, const std::string& label, Message message,
     bytes = std::move(*claimed);
   }
 
-  // Parsing and the command itself run off the main thread, so that a large message does not stall
-  // the window.
+  if (message.text.size() <= max_main_thread_message) {
+    return parse_and_route(app, label, message.page_url, std::move(message.text), std::move(bytes),
+                           responder_for(std::move(pending), tickets, std::move(named)));
+  }
   app.runtime().spawn([&app, &tickets, label, message = std::move(message),
                        pending = std::move(pending), named = std::move(named),
                        bytes = std::move(bytes)]() mutable {
-    route(app, label, message.page_url, std::move(message.text), std::move(bytes),
-          responder_for(std::move(pending), tickets, std::move(named)));
+    parse_and_route(app, label, message.page_url, std::move(message.text), std::move(bytes),
+                    responder_for(std::move(pending), tickets, std::move(named)));
   });
 }
 

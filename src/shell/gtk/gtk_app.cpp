@@ -29,10 +29,10 @@ namespace {
 constexpr const char* asset_origin = "selo://localhost/";
 
 GObjectPtr<GdkPixbuf> pixbuf_of(const EmbeddedImage& image) {
-  // The pixels are compiled in and live as long as the process: no copy, nothing to free.
+  // The pixels are unpacked once and live as long as the process: no copy, nothing to free.
   return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
-      reinterpret_cast<const guchar*>(image.rgba.data), GDK_COLORSPACE_RGB, TRUE, 8, image.width,
-      image.height, image.width * 4, nullptr, nullptr));
+      reinterpret_cast<const guchar*>(image.rgba.view().data()), GDK_COLORSPACE_RGB, TRUE, 8,
+      image.width, image.height, image.width * 4, nullptr, nullptr));
 }
 
 // Every window gets the icon at the sizes the build made; the window manager picks one.
@@ -177,6 +177,10 @@ util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec
 void GtkShellApp::run_on_main(std::function<void()> work) {
   if (on_main_thread()) return work();
   post_to_main(std::move(work));
+}
+
+void GtkShellApp::run_on_main_after(std::chrono::milliseconds delay, std::function<void()> work) {
+  post_to_main_after(delay, std::move(work));
 }
 
 util::Status GtkShellApp::notify(const Notification& notification) {

@@ -35,6 +35,7 @@ class GtkShellApp : public App, public RunningApp {
   std::vector<std::shared_ptr<Window>> windows() override;
   util::Result<std::shared_ptr<Window>> build_window(WindowSpec spec) override;
   void run_on_main(std::function<void()> work) override;
+  void run_on_main_after(std::chrono::milliseconds delay, std::function<void()> work) override;
   Runtime& runtime() override { return runtime_; }
   util::Status notify(const Notification& notification) override;
   void withdraw_notification(const std::string& key) override;

@@ -28,4 +28,9 @@ void post_to_main(std::function<void()> work) {
                   destroy_work);
 }
 
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> work) {
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_once,
+                     new std::function<void()>(std::move(work)), destroy_work);
+}
+
 }  // namespace shell::gtk

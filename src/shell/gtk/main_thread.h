@@ -1,5 +1,6 @@
 #pragma once
 // Hand-over of work to the main thread, where every GTK and WebKit call happens.
+#include <chrono>
 #include <functional>
 #include <future>
 #include <type_traits>
@@ -12,6 +13,8 @@ bool on_main_thread();
 
 // Queues the work into the main loop (an idle source that owns the closure).
 void post_to_main(std::function<void()> work);
+// The same once `delay` has passed (a timeout source of the main loop); from any thread.
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> work);
 
 // Runs the work on the main thread and waits for its result; at once when already there.
 template <class F>

@@ -19,7 +19,7 @@ constexpr const char* allowed_protocols = "http,https";
 CURLcode global_init() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { result = curl().global_init(CURL_GLOBAL_DEFAULT); });
   return result;
 }
 
@@ -54,19 +54,19 @@ std::optional<std::string> cookie_line(const HttpCookie& cookie) {
 // What the page's session adds to a request: its user agent, proxy, certificate policy, cookies.
 void apply_session(CURL* handle, const HttpSession& session) {
   if (!session.user_agent.empty()) {
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, session.user_agent.c_str());
+    curl().easy_setopt(handle, CURLOPT_USERAGENT, session.user_agent.c_str());
   }
-  if (session.proxy_url) curl_easy_setopt(handle, CURLOPT_PROXY, session.proxy_url->c_str());
+  if (session.proxy_url) curl().easy_setopt(handle, CURLOPT_PROXY, session.proxy_url->c_str());
   if (!session.verify_tls) {
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
   }
   // The cookie engine on, reading no file: it keeps what the session gives and what the server
   // sets during this one request.
-  curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+  curl().easy_setopt(handle, CURLOPT_COOKIEFILE, "");
   for (const HttpCookie& cookie : session.cookies) {
     if (const auto line = cookie_line(cookie)) {
-      curl_easy_setopt(handle, CURLOPT_COOKIELIST, line->c_str());
+      curl().easy_setopt(handle, CURLOPT_COOKIELIST, line->c_str());
     }
   }
 }
@@ -85,9 +85,9 @@ struct Transfer {
     if (head_delivered) return true;
     head_delivered = true;
     HttpHead head;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
+    curl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
     curl_off_t length = -1;
-    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+    if (curl().easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length >= 0) {
       head.content_length = static_cast<std::uint64_t>(length);
     }
@@ -125,30 +125,30 @@ std::optional<HttpFailure> CurlHttpClient::get(const std::string& url, HttpRecei
   char error_text[CURL_ERROR_SIZE] = "";
   const long stall_seconds = static_cast<long>(options_.stall_timeout.count());
 
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, allowed_protocols);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, max_redirects);
-  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, buffer_size);
+  curl().easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  curl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, allowed_protocols);
+  curl().easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols);
+  curl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl().easy_setopt(handle, CURLOPT_MAXREDIRS, max_redirects);
+  curl().easy_setopt(handle, CURLOPT_BUFFERSIZE, buffer_size);
   // Worker threads must not get signals from name resolution timeouts.
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, stall_seconds);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall_seconds);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, stall_seconds);
+  curl().easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl().easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+  curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
+  curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+  curl().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
   apply_session(handle, options_.session);
 
-  const CURLcode code = curl_easy_perform(handle);
+  const CURLcode code = curl().easy_perform(handle);
   // The buffer lives on this stack frame only.
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+  curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
 
   if (code == CURLE_OK && transfer.deliver_head()) return std::nullopt;
   if (transfer.refusal) return HttpFailure{HttpFailureKind::Stopped, *transfer.refusal};
-  const std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+  const std::string text = error_text[0] != '\0' ? error_text : curl().easy_strerror(code);
   return HttpFailure{
       transfer.head_delivered ? HttpFailureKind::BrokenBody : HttpFailureKind::NoResponse, text};
 }
@@ -157,9 +157,10 @@ std::optional<HttpFailure> CurlHttpClient::get(const std::string& url, HttpRecei
 
 util::Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& options) {
   if (const CURLcode code = http::global_init(); code != CURLE_OK) {
-    return util::error(std::string("libcurl could not be set up: ") + curl_easy_strerror(code));
+    return util::error(std::string("libcurl could not be set up: ") +
+                       http::curl().easy_strerror(code));
   }
-  http::CurlEasy handle(curl_easy_init());
+  http::CurlEasy handle(http::curl().easy_init());
   if (!handle) return util::error("libcurl could not create a transfer handle");
   return std::unique_ptr<HttpClient>(
       std::make_unique<http::CurlHttpClient>(std::move(handle), options));

@@ -1,15 +1,14 @@
 #pragma once
 // The HTTP client on libcurl: one easy handle per client, never shared.
-#include <curl/curl.h>
-
 #include <memory>
 
+#include "shell/http/curl_library.h"
 #include "shell/http_client.h"
 
 namespace shell::http {
 
 struct CurlEasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURL* handle) const { curl().easy_cleanup(handle); }
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
 

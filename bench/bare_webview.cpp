@@ -1,0 +1,145 @@
+// The baseline the benchmarks hold the program against: a bare GTK window with a web view, nothing
+// else. With --bridge it also has the smallest page bridge of the same shape as the program's: a
+// script message handler with reply, registered in an isolated script world and reached through a
+// relay script of that world in the top frame, which answers every message at once.
+//
+//   bare_webview URL [--bridge]
+//
+// SIGUSR1 opens one more window on URL (for the memory a window adds); SIGTERM ends it.
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "shell/gtk/gobject_ptr.h"
+
+namespace {
+
+using shell::gtk::GObjectPtr;
+using shell::gtk::OwnedPtr;
+
+constexpr const char* world = "bare-bridge";
+
+// The relay, as the program's: DOM events from the page, one message per call carrying the
+// document's token and address, the answer back as a DOM event of JSON text.
+constexpr const char* relay_script = R"js(
+(function () {
+  const handler = window.webkit.messageHandlers.bare;
+  const token = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join("");
+  const answer = (id, ok, value) => document.dispatchEvent(
+    new CustomEvent("bare-answer", { detail: JSON.stringify({ id, ok, value }) }));
+  document.addEventListener("bare-call", (event) => {
+    const detail = event.detail;
+    const space = detail.indexOf(" ");
+    const id = Number(detail.slice(0, space));
+    handler.postMessage(token + "\n" + location.href + "\n" + detail.slice(space + 1)).then(
+      (value) => answer(id, true, value), (error) => answer(id, false, error.message));
+  });
+})();
+)js";
+
+// The page's side, as the program's: `window.bareInvoke(cmd, args)` gives a promise of the answer.
+constexpr const char* page_script = R"js(
+(function () {
+  const pending = new Map();
+  let nextId = 1;
+  document.addEventListener("bare-answer", (event) => {
+    const answer = JSON.parse(event.detail);
+    const settle = pending.get(answer.id);
+    pending.delete(answer.id);
+    if (answer.ok) settle.resolve(JSON.parse(answer.value)); else settle.reject(answer.value);
+  });
+  window.bareInvoke = (cmd, args) => new Promise((resolve, reject) => {
+    const text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+    const id = nextId++;
+    pending.set(id, { resolve, reject });
+    document.dispatchEvent(new CustomEvent("bare-call", { detail: id + " " + text }));
+  });
+})();
+)js";
+
+struct Options {
+  std::string url;
+  bool bridge = false;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer) {
+  // Answers with a JSON text, as the program does ("b" is what path:basename of "/a/b" gives).
+  auto answer =
+      GObjectPtr<JSCValue>::adopt(jsc_value_new_string(jsc_value_get_context(value), "\"b\""));
+  webkit_script_message_reply_return_value(reply, answer.get());
+  return TRUE;
+}
+
+void add_script(WebKitUserContentManager* manager, const char* source, const char* in_world) {
+  OwnedPtr<WebKitUserScript, webkit_user_script_unref> script(
+      in_world == nullptr
+          ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, in_world,
+                                             nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
+}
+
+void open_window(const Options& options) {
+  auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  if (options.bridge) {
+    add_script(manager.get(), relay_script, world);
+    add_script(manager.get(), page_script, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "bare",
+                                                                           world);
+    g_signal_connect(manager.get(), "script-message-with-reply-received::bare",
+                     G_CALLBACK(on_message), nullptr);
+  }
+  GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager.get());
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 900, 640);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), options.url.c_str());
+  gtk_widget_show_all(window);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  static Options options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--bridge") == 0) {
+      options.bridge = true;
+    } else {
+      options.url = argv[i];
+    }
+  }
+  if (options.url.empty()) {
+    g_printerr("usage: bare_webview URL [--bridge]\n");
+    return 2;
+  }
+  // The bench site's certificate is made for the run.
+  webkit_website_data_manager_set_tls_errors_policy(
+      webkit_web_context_get_website_data_manager(webkit_web_context_get_default()),
+      WEBKIT_TLS_ERRORS_POLICY_IGNORE);
+  open_window(options);
+  g_unix_signal_add(
+      SIGUSR1,
+      [](gpointer) -> gboolean {
+        open_window(options);
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
+  g_unix_signal_add(
+      SIGTERM,
+      [](gpointer) -> gboolean {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+  gtk_main();
+  return 0;
+}
