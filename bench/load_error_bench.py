@@ -17,6 +17,7 @@ loads, both measured the same way in the same run; and what a long run of failur
         [--rounds 20] [--failures 1000]
 """
 import argparse
+import json
 import os
 import socket
 import subprocess
@@ -125,6 +126,8 @@ def main():
             print(f"sent to title, median of {args.rounds}: load-error page {median(failed):.1f} ms "
                   f"(max {max(failed):.1f}), page that loads {median(loaded):.1f} ms "
                   f"(max {max(loaded):.1f}), ratio {median(failed) / median(loaded):.2f}")
+            rows = [{"measure": "load-error page shown (bare: a page that loads)", "unit": "ms",
+                     "ours": failed, "bare": loaded}]
 
             server = ClosingServer(REFUSED_PORT)
             history_before = page.run("return history.length;")
@@ -148,6 +151,8 @@ def main():
             after = memory(app)
             print(f"{failures} failed loads in {seconds:.1f} s; RSS before -> after: "
                   + ", ".join(f"{key} {before[key] / 1024:.1f} -> {after.get(key, 0) / 1024:.1f} MiB" for key in before))
+            rows += [{"measure": f"{failures} failed loads: {key} RSS growth", "unit": "MiB",
+                      "ours": [(after.get(key, 0) - before[key]) / 1024], "bare": []} for key in before]
             with FixtureSite(http_port=REFUSED_PORT, https_port=None) as back:
                 back.routes["/"] = lambda h: h.send_body(200, PAGE % (b"back", b"back"), "text/html")
                 back_page = PageDriver(back)
@@ -157,6 +162,8 @@ def main():
                 print(f"history length before the failures -> once the page loads again: "
                       f"{history_before} -> {history_after}")
     print(f"load average at end: {load_average()}")
+    for row in rows:
+        print(json.dumps(row), flush=True)
 
 
 if __name__ == "__main__":

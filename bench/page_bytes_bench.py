@@ -14,7 +14,7 @@ Headless (Xvfb, openbox, a private session bus), against a local https site on 1
 Prints one JSON object per measure on stdout and notes on stderr; nothing here judges the numbers.
 
     /usr/bin/python3 bench/page_bytes_bench.py --binary BUILD/bench-bin/selo-bench-bridge \\
-        --bare BUILD/bench/bare_page_bytes
+        --bare BUILD/bench-bin/bare_page_bytes
 """
 import argparse
 import hashlib
@@ -143,8 +143,10 @@ class Bench:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", required=True, help="the selo-bench-bridge program")
-    parser.add_argument("--bare", required=True, help="the bare_page_bytes program")
+    programs = os.environ.get("SELO_BENCH_BIN", os.path.join(os.path.dirname(HERE), "build", "bench-bin"))
+    parser.add_argument("--binary", default=os.path.join(programs, "selo-bench-bridge"),
+                        help="the selo-bench-bridge program")
+    parser.add_argument("--bare", default=os.path.join(programs, "bare_page_bytes"), help="the bare_page_bytes program")
     parser.add_argument("--size-mib", type=int, default=64, help="size of the Blob the page saves")
     parser.add_argument("--samples", type=int, default=5, help="samples of each")
     args = parser.parse_args()
