@@ -8,18 +8,6 @@ namespace app {
 namespace {
 
 using Json = nlohmann::json;
-using shell::PermissionKind;
-
-constexpr PermissionKind all_kinds[] = {PermissionKind::Camera, PermissionKind::Microphone,
-                                        PermissionKind::Screen, PermissionKind::Location,
-                                        PermissionKind::Notifications};
-
-std::optional<PermissionKind> kind_named(std::string_view name) {
-  for (const PermissionKind kind : all_kinds) {
-    if (shell::permission_kind_name(kind) == name) return kind;
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -30,7 +18,7 @@ PermissionAnswers parse_permission_answers(std::string_view text) {
   for (const auto& [origin, kinds] : document.items()) {
     if (!kinds.is_object()) continue;
     for (const auto& [name, allowed] : kinds.items()) {
-      const auto kind = kind_named(name);
+      const auto kind = shell::permission_kind_named(name);
       if (kind && allowed.is_boolean()) answers[origin][*kind] = allowed.get<bool>();
     }
   }

@@ -2,6 +2,7 @@
 // A page's request for a device or a desktop service, and how the program answers it.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,8 @@ namespace shell {
 // The stored and printed name of a kind: "camera", "microphone", "screen", "location",
 // "notifications".
 std::string_view permission_kind_name(PermissionKind kind);
+// The kind of a stored name; none for a name of no kind.
+std::optional<PermissionKind> permission_kind_named(std::string_view name);
 // The question put to the person: "127.0.0.1 wants to use your camera and your microphone".
 std::string permission_prompt_text(const PermissionRequest& request);
 

@@ -1,7 +1,7 @@
 #include "shell/gtk/file_manager.h"
 
 #include "shell/gtk/gobject_ptr.h"
-#include "shell/gtk/main_thread.h"
+#include "shell/gtk/url_launcher.h"
 
 namespace shell::gtk {
 
@@ -31,13 +31,7 @@ util::Status show_in_file_manager(GDBusConnection* bus, const std::filesystem::p
   if (show_item(bus, file_uri(file))) return {};
   const std::string folder = file_uri(file.parent_path());
   if (folder.empty()) return util::error("Cannot name the folder of " + file.string());
-  return call_on_main([&folder]() -> util::Status {
-    ErrorSlot error;
-    if (!g_app_info_launch_default_for_uri(folder.c_str(), nullptr, error.out())) {
-      return util::error(error.message());
-    }
-    return {};
-  });
+  return launch_default_handler(folder);
 }
 
 }  // namespace shell::gtk
