@@ -1,7 +1,7 @@
 """A file dragged from another program onto the page reaches the page when enable_drag_drop is on:
-a file input under the pointer receives it and the page's drop handler sees the drop (this engine
-gives a drop handler the addresses of files from another program, not File objects). With it off,
-nothing reaches the page."""
+a file input under the pointer receives it, and the page's drop handler reads it from
+event.dataTransfer (files, items and the "Files" type, as in a browser). With it off, nothing
+reaches the page."""
 import os
 import time
 import unittest
@@ -23,15 +23,19 @@ document.getElementById('zone').addEventListener('change', async (event) => {
   received.push(await Promise.all([...event.target.files].map(async (f) => [f.name, await f.text()])));
 });
 """
-# A page that takes drops itself: for each, the kinds of data it carried.
+# A page that takes drops itself: for each, whether "Files" is among its types, and the name,
+# type and content of each file it carried, read from both files and items.
 DROP_HANDLER = """
 document.body.innerHTML = '';
 document.body.style.minHeight = '100vh';
 window.received = [];
 document.addEventListener('dragover', (event) => event.preventDefault());
-document.addEventListener('drop', (event) => {
+document.addEventListener('drop', async (event) => {
   event.preventDefault();
-  received.push([...event.dataTransfer.types]);
+  const data = event.dataTransfer;
+  const read = (files) => Promise.all(files.map(async (f) => [f.name, f.type, await f.text()]));
+  const fromItems = [...data.items].filter((item) => item.kind === 'file').map((item) => item.getAsFile());
+  received.push([data.types.includes('Files'), await read([...data.files]), await read(fromItems)]);
 });
 """
 
@@ -52,8 +56,9 @@ class DragDropTest(unittest.TestCase):
                     source = int(wait_for("the drag source", lambda: session.run(
                         "xdotool", "search", "--onlyvisible", "--name", "^drag source$").stdout.split())[0])
                     # (the page's set-up, what it receives from one drop when drag and drop is on)
+                    dropped = ["cv.pdf", "application/pdf", "the cv"]
                     for setup, expected in ((FILE_INPUT_ZONE, [[["cv.pdf", "the cv"]]]),
-                                            (DROP_HANDLER, [["text/uri-list", "text/html"]])):
+                                            (DROP_HANDLER, [[True, [dropped], [dropped]]])):
                         page.run(setup)
                         drag(session, source, main)
                         if on:

@@ -1,6 +1,7 @@
 #include "shell/gtk/webview.h"
 
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/dropped_files.h"
 #include "shell/gtk/file_chooser.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
@@ -116,12 +117,17 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
     app.bridge().attach(manager.get(), spec.label);
     for (const std::string& source : spec.init_scripts)
       add_document_start_script(manager.get(), source);
+    if (spec.drag_drop) add_dropped_files_script(manager.get());
     view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                      manager.get(), "settings", settings.get(), nullptr)));
   }
 
-  if (!spec.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view.get()));
+  if (spec.drag_drop) {
+    deliver_dropped_files(view.get());
+  } else {
+    gtk_drag_dest_unset(GTK_WIDGET(view.get()));
+  }
   route_page_print_requests(view.get());
   enable_spell_checking_after_first_load(view.get());
   if (spec.load_error_page) show_load_errors(view.get(), spec.load_error_page);
