@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/config/selo_config.h"
+#include "app/window/init_scripts.h"
 #include "shell/embedded_config.h"
 
 namespace {
@@ -118,6 +119,16 @@ TEST(Config, non_finite_sizes_serialise_as_null) {
   const std::string text = app::serialize_window_config(window);
   EXPECT_NE(text.find(R"("width":null)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("title":"T")"), std::string::npos) << text;
+}
+
+TEST(Config, every_page_script_is_complete_with_the_suffix_table_in_place) {
+  const auto scripts = app::initialization_scripts(app::WindowConfig{});
+  ASSERT_EQ(scripts.size(), 7u);
+  for (const std::string& script : scripts) {
+    EXPECT_EQ(script.find("'@embedded:"), std::string::npos) << script.substr(0, 80);
+  }
+  // The table's line for "uk" lands in the link rules' script as part of a string literal.
+  EXPECT_NE(scripts[2].find("\\nuk:"), std::string::npos);
 }
 
 TEST(Config, the_shipped_documents_load) {

@@ -1,14 +1,38 @@
 #include "app/window/init_scripts.h"
 
+#include <nlohmann/json.hpp>
+
 #include "shell/embedded_config.h"
 
 namespace app {
+
+namespace {
+
+// The link rules' script with the public suffix table in place of its placeholder: the program
+// keeps one copy of the table, which its own link decisions read too. Made once, for every window.
+std::string make_page_events_script() {
+  static constexpr std::string_view placeholder = "'@embedded:public_suffixes'";
+  std::string script(embedded::page_events_js.view());
+  const auto at = script.find(placeholder);
+  if (at != std::string::npos) {
+    script.replace(at, placeholder.size(),
+                   nlohmann::json(std::string(embedded::public_suffixes.view())).dump());
+  }
+  return script;
+}
+
+const std::string& page_events_script() {
+  static const std::string script = make_page_events_script();
+  return script;
+}
+
+}  // namespace
 
 std::vector<std::string> initialization_scripts(const WindowConfig& config) {
   return {
       "window.seloConfig = " + serialize_window_config(config),
       std::string(embedded::toast_fullscreen_js.view()),
-      std::string(embedded::page_events_js.view()),
+      page_events_script(),
       std::string(embedded::site_style_js.view()),
       std::string(embedded::theme_sync_js.view()),
       std::string(embedded::sign_in_js.view()),
