@@ -3,7 +3,8 @@
 
 1. round trip of calls that are answered at once, against the bare floor: the same page in a bare
    web view (bare_webview --bridge) whose isolated-world relay posts each call as a script message
-   with reply that the native side answers at once; taken in alternating batches;
+   with reply that the native side answers at once; taken in alternating batches, compared by the
+   mean call of each batch (single calls are a few steps of the page's clock);
 2. a page saving a large blob with download_file_by_binary, against JSON.stringify of the same
    arguments in the page; with the UI process's peak resident size before and after;
 3. how long the GTK main loop is busy during (2), seen from a second window that sends a call every
@@ -183,27 +184,39 @@ class Bench:
             self.results["round_trips"] = {}
             for cmd, call_args, title in cases:
                 literal = f"{json.dumps(cmd)}, {json.dumps(call_args)}"
-                ours, floor, outcome = [], [], None
-                for load, function, into in ((main, "invokes", ours), (relay, "relayInvokes", floor)):
+                # Single calls take a few steps of the page's clock (20 us here), so their medians
+                # move by a whole step from run to run. The mean of a batch of sequential calls has
+                # a resolution of a step over the batch size; the medians of the batch means are
+                # what is compared, and each batch of ours is paired with the bare batch after it.
+                ours, floor, ours_means, floor_means, outcome = [], [], [], [], None
+                for load, function in ((main, "invokes"), (relay, "relayInvokes")):
                     driver.load = load
                     driver.run(f"await bench.{function}({literal}, {batch});")  # warm-up
                 for _ in range(max(1, calls // batch)):
-                    for load, function, into in ((main, "invokes", ours), (relay, "relayInvokes", floor)):
+                    for load, function, into, means in ((main, "invokes", ours, ours_means),
+                                                        (relay, "relayInvokes", floor, floor_means)):
                         driver.load = load
                         measured = driver.run(f"return await bench.{function}({literal}, {batch});", timeout=120)
                         into.extend(measured["times"])
+                        means.append(sum(measured["times"]) / len(measured["times"]))
                         if into is ours:
                             outcome = measured["outcome"]
-                ratio = median(ours) / median(floor)
+                pair_ratios = [o / b for o, b in zip(ours_means, floor_means)]
+                ratio = median(ours_means) / median(floor_means)
                 print(f"  {title}: answer {json.dumps(outcome)}")
-                print(f"    invoke      median {median(ours):.3f} ms   p95 {quantile(sorted(ours), 0.95):.3f} ms"
+                print(f"    invoke      batch means: median {median(ours_means):.4f} ms;"
+                      f" single calls: median {median(ours):.3f} ms   p95 {quantile(sorted(ours), 0.95):.3f} ms"
                       f"   max {max(ours):.3f} ms")
-                print(f"    bare relay  median {median(floor):.3f} ms   p95 {quantile(sorted(floor), 0.95):.3f} ms"
+                print(f"    bare relay  batch means: median {median(floor_means):.4f} ms;"
+                      f" single calls: median {median(floor):.3f} ms   p95 {quantile(sorted(floor), 0.95):.3f} ms"
                       f"   max {max(floor):.3f} ms")
-                print(f"    ratio invoke/bare relay (medians): {ratio:.2f}")
-                print(json.dumps({"measure": f"invoke round trip, {cmd} (bare: relay answered at once)",
-                                  "unit": "ms", "ours": ours, "bare": floor}))
-                self.results["round_trips"][cmd] = {"invoke": ours, "bare": floor, "ratio": ratio}
+                print(f"    ratio invoke/bare relay: of the batch means' medians {ratio:.3f},"
+                      f" median of the paired batches' ratios {median(pair_ratios):.3f}")
+                print(json.dumps({"measure": f"invoke round trip, {cmd}, mean of {batch} calls"
+                                             " (bare: relay answered at once)",
+                                  "unit": "ms", "ours": ours_means, "bare": floor_means}))
+                self.results["round_trips"][cmd] = {"invoke": ours, "bare": floor, "invoke_batch_means": ours_means,
+                                                    "bare_batch_means": floor_means, "ratio": ratio}
         finally:
             driver.load = main
             bare.terminate()
