@@ -164,13 +164,15 @@ util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec
     return util::error("a window with label `" + spec.label + "` already exists");
   }
   auto view = create_web_view(*this, spec, web_context(spec));
+  // The first page starts loading while the window around the view is built: nothing of the load
+  // reaches the window before the main loop runs again. A popup gets its first page from WebKit,
+  // through its opener.
+  if (!spec.opener) webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
   auto window = std::make_shared<GtkShellWindow>(*this, spec, view);
   windows_.with([&](auto& windows) { windows[spec.label] = window; });
   if (menu_) menu_->attach(*window);
   window->attach(spec);
   if (state_store_) state_store_->restore(*window, monitor_rects());
-  // A popup gets its first page from WebKit, through its opener.
-  if (!spec.opener) webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
   return std::shared_ptr<Window>(window);
 }
 
