@@ -219,8 +219,13 @@ class Bench:
                                                     "bare_batch_means": floor_means, "ratio": ratio}
         finally:
             driver.load = main
+            # A baseline left running would load the machine for every later measure.
             bare.terminate()
-            bare.wait(timeout=30)
+            try:
+                bare.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                bare.kill()
+                bare.wait(timeout=10)
 
     # 2 and 3. A large blob saved from the page, with the probe window running alongside.
     def big_download(self, driver, main, probe, app, session, blob_digest, size):

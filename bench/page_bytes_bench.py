@@ -117,8 +117,13 @@ class Bench:
             timing = driver.run(f"return await bytes.bare({json.dumps(name)});", timeout=600)
             after = memory_kib(process.pid)["VmHWM"]
         finally:
+            # A baseline left running would load the machine for every later measure.
             process.terminate()
-            process.wait(timeout=30)
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait(timeout=10)
         self.check_file(name)
         growth = (after - before) / 1024
         self.results["bare"].append(timing["ms"] / 1000)
