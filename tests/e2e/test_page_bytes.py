@@ -135,8 +135,19 @@ class PageBytesTest(unittest.TestCase):
             }}
         """)
         wait_for("a transfer to begin", self.listing, lambda names: any(n.endswith(".part") for n in names))
+        def closed(found):
+            return popup not in found
+
         press_keys(self.session, popup, "alt+F4")
-        wait_for("the popup to close", self.app.windows, lambda found: found == [w for w in found if w != popup])
+        # Once, in a full parallel run, the popup was still there 20 s after the press (run alone or
+        # beside busy processes it closes within a second): a key press lost while the popup was
+        # being activated is the likely cause, so it is pressed once more. A window that takes the
+        # close and still stays fails all the same.
+        try:
+            wait_for("the popup to close", self.app.windows, closed, timeout=10)
+        except AssertionError:
+            press_keys(self.session, popup, "alt+F4")
+            wait_for("the popup to close after a second press", self.app.windows, closed)
         # What finished before the window went is whole; the rest is gone, part files and all.
         wait_for("the part files to go", self.listing, lambda names: not any(n.endswith(".part") for n in names))
         finished = self.listing()
