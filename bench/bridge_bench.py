@@ -31,6 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
+from harness import processes  # noqa: E402
 from harness.app import App  # noqa: E402
 from harness.page_driver import PageDriver  # noqa: E402
 from harness.server import FixtureSite  # noqa: E402
@@ -219,13 +220,7 @@ class Bench:
                                                     "bare_batch_means": floor_means, "ratio": ratio}
         finally:
             driver.load = main
-            # A baseline left running would load the machine for every later measure.
-            bare.terminate()
-            try:
-                bare.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                bare.kill()
-                bare.wait(timeout=10)
+            processes.stop(bare)
 
     # 2 and 3. A large blob saved from the page, with the probe window running alongside.
     def big_download(self, driver, main, probe, app, session, blob_digest, size):

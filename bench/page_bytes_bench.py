@@ -29,6 +29,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from bridge_bench import ISOLATED, PORT, load_average, memory_kib, overlapping, sha256  # noqa: E402
+from harness import processes  # noqa: E402
 from harness.app import App  # noqa: E402
 from harness.page_driver import PageDriver  # noqa: E402
 from harness.server import FixtureSite  # noqa: E402
@@ -117,13 +118,7 @@ class Bench:
             timing = driver.run(f"return await bytes.bare({json.dumps(name)});", timeout=600)
             after = memory_kib(process.pid)["VmHWM"]
         finally:
-            # A baseline left running would load the machine for every later measure.
-            process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait(timeout=10)
+            processes.stop(process)
         self.check_file(name)
         growth = (after - before) / 1024
         self.results["bare"].append(timing["ms"] / 1000)

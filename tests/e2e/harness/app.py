@@ -3,6 +3,7 @@ import os
 import re
 import subprocess
 
+from . import processes
 from .wait import wait_for
 
 BIN = os.environ.get("SELO_E2E_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "..", "build", "e2e-bin"))
@@ -61,13 +62,7 @@ class App:
         return self.session.run("xprop", "-id", str(window), *names).stdout
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        processes.stop(self.process)
 
     def __enter__(self):
         return self

@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 
+from . import processes
 from .recording import Recording
 from .tray import StatusNotifierWatcher
 from .wait import wait_for
@@ -112,11 +113,7 @@ class Session:
 
     def __exit__(self, *exc):
         for process in reversed(self.processes):
-            process.terminate()
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+            processes.stop(process, timeout=5)
             if process.stdout:
                 process.stdout.close()
         shutil.rmtree(self.home, ignore_errors=True)
