@@ -88,6 +88,9 @@ class ClosingServer:
             connection.close()
 
     def close(self):
+        # Closing alone leaves the port listening while the thread is blocked in accept(); shutting
+        # it down wakes accept(), so the port is free for the site that takes it over next.
+        self.listener.shutdown(socket.SHUT_RDWR)
         self.listener.close()
 
 
