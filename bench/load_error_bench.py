@@ -29,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 
-from bridge_bench import load_average, median  # noqa: E402
+from bridge_bench import load_average, median, memory_kib  # noqa: E402
 from harness.app import App  # noqa: E402
 from harness.desktop import press_keys  # noqa: E402
 from harness.page_driver import PageDriver  # noqa: E402
@@ -48,25 +48,17 @@ def default_binary():
     return os.path.join(folder, "selo-bench-browser")
 
 
-def rss_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
 def children(pid):
     out = subprocess.run(["ps", "-o", "pid=,comm=", "--ppid", str(pid)], capture_output=True, text=True).stdout
     return {int(line.split()[0]): line.split()[1] for line in out.splitlines() if line.strip()}
 
 
 def memory(app):
-    found = {"UI": rss_kib(app.process.pid)}
+    found = {"UI": memory_kib(app.process.pid)["VmRSS"]}
     for pid, name in children(app.process.pid).items():
         # The command name is cut to 15 characters.
         if name.startswith("WebKitWebProces"):
-            found["web"] = found.get("web", 0) + rss_kib(pid)
+            found["web"] = found.get("web", 0) + memory_kib(pid)["VmRSS"]
     return found
 
 
