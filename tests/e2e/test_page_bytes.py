@@ -135,6 +135,7 @@ class PageBytesTest(unittest.TestCase):
             }}
         """)
         wait_for("a transfer to begin", self.listing, lambda names: any(n.endswith(".part") for n in names))
+
         def closed(found):
             return popup not in found
 
