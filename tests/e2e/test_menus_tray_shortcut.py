@@ -213,6 +213,15 @@ class MenuTest(unittest.TestCase):
                                "('toggle_devtools',)")[0][0]
             self.assertFalse(enabled)
 
+    def test_the_main_window_built_hidden_has_its_menu_bar_above_the_page_once_shown(self):
+        with App(self.session, program("menus")) as app:
+            window = app.wait_for_window()[0]
+            self.page.wait_ready()
+            height = app.geometry(window)["height"]
+            self.page.wait_until(f"innerHeight < {height}")
+            bar = height - self.page.run("return innerHeight;")
+            self.assertTrue(10 < bar < 60, bar)
+
     def test_with_one_window_there_is_no_new_window_item_and_ctrl_n_does_nothing(self):
         with App(self.session, program("menus-single")) as app:
             window = app.wait_for_window()[0]

@@ -227,10 +227,10 @@ void AppMenu::activate_standard(StandardItem which) {
   }
 }
 
-void AppMenu::attach(GtkShellWindow& window) {
+void AppMenu::attach(GtkShellWindow& window, GtkShellWindow::MenuBarTime bar) {
   GtkWidget* toplevel = GTK_WIDGET(window.gtk_window());
   gtk_widget_insert_action_group(toplevel, "app", G_ACTION_GROUP(actions_.get()));
-  window.add_menu_bar(gtk_menu_bar_new_from_model(G_MENU_MODEL(model_.get())));
+  window.add_menu_bar(G_MENU_MODEL(model_.get()), bar);
 
   // Lives as long as the window; its key handlers and accelerators go with it.
   auto* releases = new SwallowedReleases;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/gtk_window.h"
 #include "shell/gtk/key_names.h"
 #include "shell/menu.h"
 
 namespace shell::gtk {
 
 class GtkShellApp;
-class GtkShellWindow;
 
 class AppMenu {
  public:
@@ -25,8 +25,8 @@ class AppMenu {
   AppMenu(const AppMenu&) = delete;
   AppMenu& operator=(const AppMenu&) = delete;
 
-  // Gives the window the menu bar and the accelerators. Main thread, before the window is shown.
-  void attach(GtkShellWindow& window);
+  // Gives the window the menu bar (built when `bar` says) and the accelerators. Main thread.
+  void attach(GtkShellWindow& window, GtkShellWindow::MenuBarTime bar);
   // Publishes model and actions at the object path. Main thread.
   void publish(GDBusConnection* connection, const std::string& object_path);
 

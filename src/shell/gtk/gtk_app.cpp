@@ -170,7 +170,10 @@ util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec
   if (!spec.opener) webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
   auto window = std::make_shared<GtkShellWindow>(*this, spec, view);
   windows_.with([&](auto& windows) { windows[spec.label] = window; });
-  if (menu_) menu_->attach(*window);
+  if (menu_) {
+    menu_->attach(*window, spec.visible ? GtkShellWindow::MenuBarTime::Now
+                                        : GtkShellWindow::MenuBarTime::FirstMap);
+  }
   window->attach(spec);
   if (state_store_) state_store_->restore(*window, monitor_rects());
   return std::shared_ptr<Window>(window);
@@ -227,7 +230,7 @@ util::Status GtkShellApp::set_menu(Menu menu, MenuHandler on_item) {
     if (menu_) return util::error("the application menu is already set");
     menu_ = std::make_unique<AppMenu>(*this, menu, std::move(on_item));
     for (const auto& window : windows()) {
-      menu_->attach(static_cast<GtkShellWindow&>(*window));
+      menu_->attach(static_cast<GtkShellWindow&>(*window), GtkShellWindow::MenuBarTime::Now);
     }
     if (bus_) menu_->publish(bus_.get(), bus_path_);
     return {};

@@ -194,8 +194,24 @@ util::Result<bool> GtkShellWindow::is_always_on_top() {
   return on_live_window([this]() -> util::Result<bool> { return always_on_top_; });
 }
 
-void GtkShellWindow::add_menu_bar(GtkWidget* menu_bar) {
+void GtkShellWindow::add_menu_bar(GMenuModel* model, MenuBarTime when) {
+  menu_model_ = GObjectPtr<GMenuModel>::share(model);
+  if (when == MenuBarTime::Now || gtk_widget_get_mapped(window_.get())) return build_menu_bar();
+  g_signal_connect(window_.get(), "map-event", G_CALLBACK(on_first_map), this);
+}
+
+gboolean GtkShellWindow::on_first_map(GtkWidget* widget, GdkEvent*, gpointer data) {
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), data);
+  static_cast<GtkShellWindow*>(data)->build_menu_bar();
+  return FALSE;
+}
+
+void GtkShellWindow::build_menu_bar() {
+  GtkWidget* menu_bar = gtk_menu_bar_new_from_model(menu_model_.get());
+  menu_model_ = {};
   gtk_box_pack_start(GTK_BOX(content_), menu_bar, FALSE, FALSE, 0);
+  // Above whatever was packed meanwhile (the find bar).
+  gtk_box_reorder_child(GTK_BOX(content_), menu_bar, 0);
   gtk_widget_show_all(menu_bar);
 }
 

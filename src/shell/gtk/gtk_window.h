@@ -70,8 +70,13 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   void http_session(const std::string& url,
                     std::function<void(util::Result<HttpSession>)> done) override;
 
-  // Puts the menu bar above the page. Main thread only.
-  void add_menu_bar(GtkWidget* menu_bar);
+  // Puts a menu bar of the model above the page, at once or when the window is first on screen.
+  // A window built hidden takes the latter: the bar's labels are the first text the program lays
+  // out (fonts, shaping), which would otherwise hold back the first window's appearance. A window
+  // shown at once needs the bar for its size (a page's popup is sized around its page). Main thread
+  // only.
+  enum class MenuBarTime { Now, FirstMap };
+  void add_menu_bar(GMenuModel* model, MenuBarTime when);
 
   WebKitWebView* web_view() const { return view_.get(); }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
@@ -86,7 +91,9 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
 
+  void build_menu_bar();
   void settle_fullscreen_waiters();
   void give_up_fullscreen_waiter(std::uint64_t id);
 
@@ -98,6 +105,8 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   GtkWidget* content_ = nullptr;
   // Built the first time it is asked for.
   std::unique_ptr<FindBar> find_bar_;
+  // The menu bar's model until the bar is built.
+  GObjectPtr<GMenuModel> menu_model_;
   bool always_on_top_ = false;
   // The proxy the web view's session was given, for requests made on the page's behalf.
   std::optional<std::string> proxy_url_;
