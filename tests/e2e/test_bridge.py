@@ -133,6 +133,8 @@ class BridgeTest(unittest.TestCase):
         self.assertIn("not allowed on window selo-2", secondary_2["isFullscreen"]["value"])
         windows = self.app.wait_for_window(count=3)
         self.assertEqual(sorted(self.app.title(w) for w in windows), ["127.0.0.1", "127.0.0.1", "Bridge"])
+        # Windows made after the first one was on screen take the icons at once.
+        self.assertTrue(all("Icon (64 x 64)" in self.app.xprop(w, "_NET_WM_ICON") for w in windows))
         sizes = sorted((self.app.geometry(w)["width"], self.app.geometry(w)["height"]) for w in windows)
         self.assertEqual(sizes[-1], (900, 640))
         # A page's window.open sizes are those of the new page, below the window's menu bar.

@@ -3,6 +3,7 @@
 presses through XTEST)."""
 import json
 import os
+import re
 import struct
 import subprocess
 import tempfile
@@ -199,6 +200,15 @@ EXPECTED_MENU = [
 ]
 
 
+WINDOW_ICON_SIZES = [16, 24, 32, 48, 64]
+
+
+def icon_sizes(app, window):
+    """The square sizes of the window's icons, once it has them."""
+    return wait_for("the window's icons", lambda: [
+        int(size) for size in re.findall(r"Icon \((\d+) x \1\)", app.xprop(window, "_NET_WM_ICON"))])
+
+
 class MenuTest(unittest.TestCase):
     def setUp(self):
         self.session = self.enterContext(Session())
@@ -213,7 +223,7 @@ class MenuTest(unittest.TestCase):
                                "('toggle_devtools',)")[0][0]
             self.assertFalse(enabled)
 
-    def test_the_main_window_built_hidden_has_its_menu_bar_above_the_page_once_shown(self):
+    def test_the_main_window_built_hidden_has_its_menu_bar_and_icons_once_shown(self):
         with App(self.session, program("menus")) as app:
             window = app.wait_for_window()[0]
             self.page.wait_ready()
@@ -221,6 +231,7 @@ class MenuTest(unittest.TestCase):
             self.page.wait_until(f"innerHeight < {height}")
             bar = height - self.page.run("return innerHeight;")
             self.assertTrue(10 < bar < 60, bar)
+            self.assertEqual(icon_sizes(app, window), WINDOW_ICON_SIZES)
 
     def test_with_one_window_there_is_no_new_window_item_and_ctrl_n_does_nothing(self):
         with App(self.session, program("menus-single")) as app:

@@ -35,8 +35,10 @@ GObjectPtr<GdkPixbuf> pixbuf_of(const EmbeddedImage& image) {
       image.width, image.height, image.width * 4, nullptr, nullptr));
 }
 
-// Every window gets the icon at the sizes the build made; the window manager picks one.
-void set_default_window_icons(std::span<const EmbeddedImage> icons) {
+// Every window gets the icon at the sizes the build made; the window manager picks one. Windows
+// already realized without an icon of their own get it too: GTK gives the default only to windows
+// realized after it is set.
+void give_windows_icons(std::span<const EmbeddedImage> icons) {
   std::vector<GObjectPtr<GdkPixbuf>> pixbufs;
   OwnedPtr<GList, g_list_free> list;
   for (const EmbeddedImage& icon : icons) {
@@ -44,6 +46,14 @@ void set_default_window_icons(std::span<const EmbeddedImage> icons) {
     list.reset(g_list_append(list.release(), pixbufs.back().get()));
   }
   gtk_window_set_default_icon_list(list.get());
+  OwnedPtr<GList, g_list_free> toplevels(gtk_window_list_toplevels());
+  for (GList* item = toplevels.get(); item != nullptr; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    OwnedPtr<GList, g_list_free> own(gtk_window_get_icon_list(window));
+    if (!own && gtk_widget_get_realized(GTK_WIDGET(window))) {
+      gtk_window_set_icon_list(window, list.get());
+    }
+  }
 }
 
 // Absolute addresses are used as they are; relative ones name a compiled-in front-end file.
@@ -89,7 +99,12 @@ GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
   bridge_ = std::make_unique<Bridge>(*this);
   if (registrations_.notification_service)
     notifier_ = std::make_unique<DesktopNotifier>(context_.identity.product_name, session_bus_);
-  set_default_window_icons(context_.window_icons);
+}
+
+void GtkShellApp::window_on_screen() {
+  if (icons_given_) return;
+  icons_given_ = true;
+  give_windows_icons(context_.window_icons);
 }
 
 GtkShellApp::~GtkShellApp() = default;

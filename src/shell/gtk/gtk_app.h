@@ -67,6 +67,10 @@ class GtkShellApp : public App, public RunningApp {
   Bridge& bridge() { return *bridge_; }
   // The window that has the keyboard focus, if it is one of the application's.
   std::shared_ptr<GtkShellWindow> focused_window();
+  // A window is on screen for the first time. The windows get their icons with the first of
+  // these: a window manager reads and scales the icons of a window before it maps it, which would
+  // hold back the first window's appearance.
+  void window_on_screen();
 
  private:
   util::Result<std::shared_ptr<Window>> build_on_main(WindowSpec spec);
@@ -97,6 +101,7 @@ class GtkShellApp : public App, public RunningApp {
   GObjectPtr<GDBusConnection> bus_;
   std::string bus_path_;
   std::unique_ptr<AppMenu> menu_;
+  bool icons_given_ = false;
   std::unique_ptr<StatusNotifier> tray_;
   std::vector<std::unique_ptr<GlobalShortcut>> shortcuts_;
 };

@@ -72,6 +72,7 @@ void GtkShellWindow::attach(const WindowSpec& spec) {
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(widget, "map-event", G_CALLBACK(on_first_map), this);
   if (theme_) app_.theme().apply(theme_);
   if (spec.visible) gtk_widget_show(widget);
   if (spec.focused) {
@@ -196,13 +197,14 @@ util::Result<bool> GtkShellWindow::is_always_on_top() {
 
 void GtkShellWindow::add_menu_bar(GMenuModel* model, MenuBarTime when) {
   menu_model_ = GObjectPtr<GMenuModel>::share(model);
-  if (when == MenuBarTime::Now || gtk_widget_get_mapped(window_.get())) return build_menu_bar();
-  g_signal_connect(window_.get(), "map-event", G_CALLBACK(on_first_map), this);
+  if (when == MenuBarTime::Now || gtk_widget_get_mapped(window_.get())) build_menu_bar();
 }
 
 gboolean GtkShellWindow::on_first_map(GtkWidget* widget, GdkEvent*, gpointer data) {
   g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), data);
-  static_cast<GtkShellWindow*>(data)->build_menu_bar();
+  auto* self = static_cast<GtkShellWindow*>(data);
+  self->app_.window_on_screen();
+  if (self->menu_model_) self->build_menu_bar();
   return FALSE;
 }
 
