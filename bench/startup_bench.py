@@ -13,7 +13,7 @@ Prints one JSON line per measure, {"measure", "unit", "ours": [...], "bare": [..
 makes the table. Programs come from SELO_BENCH_BIN (or --bin-dir): selo-bench-bridge, bare_webview
 and map_watch.
 
-    /usr/bin/python3 bench/startup_bench.py [--bin-dir BUILD/bench-bin] [--rounds 8]
+    /usr/bin/python3 bench/startup_bench.py [--bin-dir BUILD/bench-bin] [--rounds 40] [--memory-rounds 6]
 """
 import argparse
 import json
@@ -122,11 +122,21 @@ def start(session, watch, argv):
     return int(values["pid"]), float(values["exec_epoch_ms"]), float(values["mapped_ms"])
 
 
-def one_round(session, marks, watch, argv, more_window):
+def timing_round(session, marks, watch, argv):
     marks.drain()
     pid, exec_ms, mapped_ms = start(session, watch, argv)
     try:
         loaded_ms = marks.next() - exec_ms
+    finally:
+        stop(pid)
+    return {"mapped": mapped_ms, "loaded": loaded_ms}
+
+
+def memory_round(session, marks, watch, argv, more_window):
+    marks.drain()
+    pid, _, _ = start(session, watch, argv)
+    try:
+        marks.next()
         time.sleep(SETTLE_SECONDS)
         one = memory_mib(pid)
         more_window(pid)
@@ -135,7 +145,7 @@ def one_round(session, marks, watch, argv, more_window):
         two = memory_mib(pid)
     finally:
         stop(pid)
-    return {"mapped": mapped_ms, "loaded": loaded_ms, "pss": one["pss"], "uss": one["uss"],
+    return {"pss": one["pss"], "uss": one["uss"],
             "window_pss": two["pss"] - one["pss"], "window_uss": two["uss"] - one["uss"]}
 
 
@@ -143,7 +153,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bin-dir", default=os.environ.get("SELO_BENCH_BIN",
                                                             os.path.join(ROOT, "build-bench", "bench-bin")))
-    parser.add_argument("--rounds", type=int, default=8)
+    parser.add_argument("--rounds", type=int, default=40, help="starts of each for the times")
+    parser.add_argument("--memory-rounds", type=int, default=6, help="starts of each for the memory")
     args = parser.parse_args()
     ours = os.path.join(args.bin_dir, "selo-bench-bridge")
     bare = os.path.join(args.bin_dir, "bare_webview")
@@ -152,6 +163,7 @@ def main():
         if not os.access(path, os.X_OK):
             sys.exit(f"no program at {path}: build it first (bench/run does)")
 
+    timings = {"ours": [], "bare": []}
     results = {"ours": [], "bare": []}
     with Session() as session, FixtureSite(http_port=None, https_port=PORT) as site:
         PageDriver(site)  # the page loads /driver.js
@@ -166,25 +178,29 @@ def main():
         }
         # One unmeasured start of each fills the disk cache and the program's data folder.
         for argv, more in sides.values():
-            one_round(session, marks, watch, argv, more)
+            memory_round(session, marks, watch, argv, more)
+        # Taken in turns; the times without waiting in between, so that many rounds fit, the
+        # memory after letting the processes settle.
         for index in range(args.rounds):
-            order = ("ours", "bare") if index % 2 == 0 else ("bare", "ours")
-            for side in order:
+            for side in ("ours", "bare") if index % 2 == 0 else ("bare", "ours"):
+                timings[side].append(timing_round(session, marks, watch, sides[side][0]))
+        for index in range(args.memory_rounds):
+            for side in ("ours", "bare") if index % 2 == 0 else ("bare", "ours"):
                 argv, more = sides[side]
-                results[side].append(one_round(session, marks, watch, argv, more))
+                results[side].append(memory_round(session, marks, watch, argv, more))
 
-    def row(measure, unit, key, bare_offset=0.0):
+    def row(measure, unit, rounds, key, bare_offset=0.0):
         print(json.dumps({"measure": measure, "unit": unit,
-                          "ours": [round(r[key], 2) for r in results["ours"]],
-                          "bare": [round(r[key] + bare_offset, 2) for r in results["bare"]]}))
+                          "ours": [round(r[key], 2) for r in rounds["ours"]],
+                          "bare": [round(r[key] + bare_offset, 2) for r in rounds["bare"]]}))
 
-    row(f"exec -> window mapped (bare + the designed {DESIGNED_SHOW_DELAY_MS} ms)", "ms", "mapped",
-        DESIGNED_SHOW_DELAY_MS)
-    row("exec -> DOMContentLoaded", "ms", "loaded")
-    row("total PSS after load (all processes)", "MiB", "pss")
-    row("PSS one more window adds", "MiB", "window_pss")
-    row("total USS after load (private pages, all processes)", "MiB", "uss")
-    row("USS one more window adds", "MiB", "window_uss")
+    row(f"exec -> window mapped (bare + the designed {DESIGNED_SHOW_DELAY_MS} ms)", "ms", timings,
+        "mapped", DESIGNED_SHOW_DELAY_MS)
+    row("exec -> DOMContentLoaded", "ms", timings, "loaded")
+    row("total PSS after load (all processes)", "MiB", results, "pss")
+    row("PSS one more window adds", "MiB", results, "window_pss")
+    row("total USS after load (private pages, all processes)", "MiB", results, "uss")
+    row("USS one more window adds", "MiB", results, "window_uss")
 
 
 if __name__ == "__main__":
