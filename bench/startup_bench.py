@@ -37,6 +37,7 @@ PAGE = f"https://127.0.0.1:{PORT}/bench.html"
 DESIGNED_SHOW_DELAY_MS = 50
 # How long the processes get to settle after the page loaded before their memory is read.
 SETTLE_SECONDS = 1.5
+QUIET_SECONDS = 0.5
 MIB = 1024 * 1024
 
 
@@ -129,6 +130,9 @@ def timing_round(session, marks, watch, argv):
         loaded_ms = marks.next() - exec_ms
     finally:
         stop(pid)
+    # What an ended program leaves to the system (its web and network processes' exit, the X
+    # server's and window manager's part) is done before the next start.
+    time.sleep(QUIET_SECONDS)
     return {"mapped": mapped_ms, "loaded": loaded_ms}
 
 
