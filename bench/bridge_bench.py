@@ -140,14 +140,14 @@ class Bench:
                     200, body, "text/html", ISOLATED)
             site.routes["/blob.bin"] = lambda handler: handler.send_body(200, blob, "application/octet-stream")
 
+            self.round_trips(driver, session)
+
             with App(session, args.binary) as app:
                 app.wait_for_window(timeout=60)
                 driver.wait_ready(timeout=60, href_contains="bench.html")
                 main = driver.load
                 step = driver.run("return bench.clockStep();")
                 print(f"page clock step (performance.now): {step * 1000:.1f} us")
-
-                self.round_trips(driver, session)
 
                 # The probe runs in a window of its own web process: a second launch opens one
                 # on the start page (popups would share the main page's web process, whose
@@ -166,61 +166,69 @@ class Bench:
             with open(args.json, "w") as out:
                 json.dump(self.results, out, indent=2)
 
-    # 1. Calls answered at once, against the bare relay in a bare web view, in alternating batches.
+    # 1. Calls answered at once, against the bare relay in a bare web view, in alternating batches,
+    # over several fresh launches of both programs: batches of one launch are not independent (where
+    # the processes land moves a whole launch's calls by several per cent).
     def round_trips(self, driver, session):
-        calls = self.args.calls
+        args = self.args
         batch = 50
-        main = driver.load
-        bare_program = os.path.join(os.path.dirname(os.path.abspath(self.args.binary)), "bare_webview")
-        bare = subprocess.Popen([bare_program, ORIGIN + "/bench.html", "--bridge"], env=session.env)
-        try:
-            driver.wait_ready(timeout=60, href_contains="bench.html")
-            relay = driver.load
-            cases = [
-                ("path:basename", {"path": "/a/b"}, "path:basename {path:\"/a/b\"} (resolves)"),
-                ("no_such_command", {}, "no_such_command (rejects)"),
-            ]
-            print(f"\n1. invoke round trip, {calls} sequential calls each, https main window,"
-                  f" in batches of {batch} alternating with the bare relay")
-            self.results["round_trips"] = {}
-            for cmd, call_args, title in cases:
-                literal = f"{json.dumps(cmd)}, {json.dumps(call_args)}"
-                # Single calls take a few steps of the page's clock (20 us here), so their medians
-                # move by a whole step from run to run. The mean of a batch of sequential calls has
-                # a resolution of a step over the batch size; the medians of the batch means are
-                # what is compared, and each batch of ours is paired with the bare batch after it.
-                ours, floor, ours_means, floor_means, outcome = [], [], [], [], None
-                for load, function in ((main, "invokes"), (relay, "relayInvokes")):
-                    driver.load = load
-                    driver.run(f"await bench.{function}({literal}, {batch});")  # warm-up
-                for _ in range(max(1, calls // batch)):
-                    for load, function, into, means in ((main, "invokes", ours, ours_means),
-                                                        (relay, "relayInvokes", floor, floor_means)):
-                        driver.load = load
-                        measured = driver.run(f"return await bench.{function}({literal}, {batch});", timeout=120)
-                        into.extend(measured["times"])
-                        means.append(sum(measured["times"]) / len(measured["times"]))
-                        if into is ours:
-                            outcome = measured["outcome"]
-                pair_ratios = [o / b for o, b in zip(ours_means, floor_means)]
-                ratio = median(ours_means) / median(floor_means)
-                print(f"  {title}: answer {json.dumps(outcome)}")
-                print(f"    invoke      batch means: median {median(ours_means):.4f} ms;"
-                      f" single calls: median {median(ours):.3f} ms   p95 {quantile(sorted(ours), 0.95):.3f} ms"
-                      f"   max {max(ours):.3f} ms")
-                print(f"    bare relay  batch means: median {median(floor_means):.4f} ms;"
-                      f" single calls: median {median(floor):.3f} ms   p95 {quantile(sorted(floor), 0.95):.3f} ms"
-                      f"   max {max(floor):.3f} ms")
-                print(f"    ratio invoke/bare relay: of the batch means' medians {ratio:.3f},"
-                      f" median of the paired batches' ratios {median(pair_ratios):.3f}")
-                print(json.dumps({"measure": f"invoke round trip, {cmd}, mean of {batch} calls"
-                                             " (bare: relay answered at once)",
-                                  "unit": "ms", "ours": ours_means, "bare": floor_means}))
-                self.results["round_trips"][cmd] = {"invoke": ours, "bare": floor, "invoke_batch_means": ours_means,
-                                                    "bare_batch_means": floor_means, "ratio": ratio}
-        finally:
-            driver.load = main
-            processes.stop(bare)
+        pairs_per_launch = max(1, args.calls // batch // args.launches)
+        bare_program = os.path.join(os.path.dirname(os.path.abspath(args.binary)), "bare_webview")
+        cases = [
+            ("path:basename", {"path": "/a/b"}, "path:basename {path:\"/a/b\"} (resolves)"),
+            ("no_such_command", {}, "no_such_command (rejects)"),
+        ]
+        # Single calls take a few steps of the page's clock (20 us here), so their medians move by a
+        # whole step from run to run. The mean of a batch of sequential calls has a resolution of a
+        # step over the batch size; the medians of the batch means are what is compared, and each
+        # batch of ours is paired with the bare batch after it.
+        seen = {cmd: {"ours": [], "floor": [], "ours_means": [], "floor_means": [], "outcome": None}
+                for cmd, _, _ in cases}
+        for _ in range(args.launches):
+            with App(session, args.binary) as app:
+                app.wait_for_window(timeout=60)
+                main = driver.wait_ready(timeout=60, href_contains="bench.html")["load"]
+                bare = subprocess.Popen([bare_program, ORIGIN + "/bench.html", "--bridge"], env=session.env)
+                try:
+                    relay = driver.wait_ready(timeout=60, href_contains="bench.html")["load"]
+                    for cmd, call_args, _ in cases:
+                        literal = f"{json.dumps(cmd)}, {json.dumps(call_args)}"
+                        for load, function in ((main, "invokes"), (relay, "relayInvokes")):
+                            driver.load = load
+                            driver.run(f"await bench.{function}({literal}, {batch});")  # warm-up
+                        for _ in range(pairs_per_launch):
+                            for load, function, side in ((main, "invokes", "ours"), (relay, "relayInvokes", "floor")):
+                                driver.load = load
+                                measured = driver.run(f"return await bench.{function}({literal}, {batch});",
+                                                      timeout=120)
+                                seen[cmd][side].extend(measured["times"])
+                                seen[cmd][side + "_means"].append(sum(measured["times"]) / len(measured["times"]))
+                                if side == "ours":
+                                    seen[cmd]["outcome"] = measured["outcome"]
+                finally:
+                    processes.stop(bare)
+        print(f"\n1. invoke round trip, {args.launches} launches of both programs, {pairs_per_launch} pairs of"
+              f" batches of {batch} sequential calls each per launch, https main window")
+        self.results["round_trips"] = {}
+        for cmd, _, title in cases:
+            case = seen[cmd]
+            ours, floor, ours_means, floor_means = case["ours"], case["floor"], case["ours_means"], case["floor_means"]
+            pair_ratios = [o / b for o, b in zip(ours_means, floor_means)]
+            ratio = median(ours_means) / median(floor_means)
+            print(f"  {title}: answer {json.dumps(case['outcome'])}")
+            print(f"    invoke      batch means: median {median(ours_means):.4f} ms;"
+                  f" single calls: median {median(ours):.3f} ms   p95 {quantile(sorted(ours), 0.95):.3f} ms"
+                  f"   max {max(ours):.3f} ms")
+            print(f"    bare relay  batch means: median {median(floor_means):.4f} ms;"
+                  f" single calls: median {median(floor):.3f} ms   p95 {quantile(sorted(floor), 0.95):.3f} ms"
+                  f"   max {max(floor):.3f} ms")
+            print(f"    ratio invoke/bare relay: of the batch means' medians {ratio:.3f},"
+                  f" median of the paired batches' ratios {median(pair_ratios):.3f}")
+            print(json.dumps({"measure": f"invoke round trip, {cmd}, mean of {batch} calls"
+                                         " (bare: relay answered at once)",
+                              "unit": "ms", "ours": ours_means, "bare": floor_means}))
+            self.results["round_trips"][cmd] = {"invoke": ours, "bare": floor, "invoke_batch_means": ours_means,
+                                                "bare_batch_means": floor_means, "ratio": ratio}
 
     # 2 and 3. A large blob saved from the page, with the probe window running alongside.
     def big_download(self, driver, main, probe, app, session, blob_digest, size):
@@ -311,6 +319,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", default=default_binary(), help="the selo-bench-bridge program")
     parser.add_argument("--calls", type=int, default=2000, help="sequential calls per round-trip case")
+    parser.add_argument("--launches", type=int, default=4, help="fresh launches of both programs the calls are spread over")
     parser.add_argument("--size-mib", type=int, default=64, help="size of the blob the page saves")
     parser.add_argument("--rounds", type=int, default=3, help="rounds of the large download")
     parser.add_argument("--idle-seconds", type=float, default=2.0, help="how long the probe runs idle")
