@@ -183,7 +183,7 @@ def main():
         # One unmeasured start of each fills the disk cache and the program's data folder.
         for argv, more in sides.values():
             memory_round(session, marks, watch, argv, more)
-        # Taken in turns; the times without waiting in between, so that many rounds fit, the
+        # Taken in turns; the times from starts ended at the load, so that many rounds fit, the
         # memory after letting the processes settle.
         for index in range(args.rounds):
             for side in ("ours", "bare") if index % 2 == 0 else ("bare", "ours"):

@@ -197,7 +197,7 @@ util::Result<bool> GtkShellWindow::is_always_on_top() {
 
 void GtkShellWindow::add_menu_bar(GMenuModel* model, MenuBarTime when) {
   menu_model_ = GObjectPtr<GMenuModel>::share(model);
-  if (when == MenuBarTime::Now || gtk_widget_get_mapped(window_.get())) build_menu_bar();
+  if (when == MenuBarTime::Now) build_menu_bar();
 }
 
 gboolean GtkShellWindow::on_first_map(GtkWidget* widget, GdkEvent*, gpointer data) {

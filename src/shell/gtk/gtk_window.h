@@ -70,11 +70,11 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   void http_session(const std::string& url,
                     std::function<void(util::Result<HttpSession>)> done) override;
 
-  // Puts a menu bar of the model above the page, at once or when the window is first on screen.
-  // A window built hidden takes the latter: the bar's labels are the first text the program lays
-  // out (fonts, shaping), which would otherwise hold back the first window's appearance. A window
-  // shown at once needs the bar for its size (a page's popup is sized around its page). Main thread
-  // only.
+  // Puts a menu bar of the model above the page, at once or when the window is first on screen
+  // (for a window not shown yet). A window built hidden takes the latter: the bar's labels are the
+  // first text the program lays out (fonts, shaping), which would otherwise hold back the first
+  // window's appearance. A window shown at once needs the bar for its size (a page's popup is sized
+  // around its page). Main thread only.
   enum class MenuBarTime { Now, FirstMap };
   void add_menu_bar(GMenuModel* model, MenuBarTime when);
 
