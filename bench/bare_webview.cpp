@@ -1,7 +1,10 @@
 // The baseline the benchmarks hold the program against: a bare GTK window with a web view, nothing
 // else. With --bridge it also has the smallest page bridge of the same shape as the program's: a
 // script message handler with reply, registered in an isolated script world and reached through a
-// relay script of that world in the top frame, which answers every message at once.
+// relay script of that world in the top frame, which answers every message at once: with the JSON
+// text "b" (what the program's path:basename of "/a/b" gives), or with the error the program gives
+// for a command it does not have, so that each of the bench's calls is held against a floor that
+// settles the same way.
 //
 //   bare_webview URL [--bridge]
 //
@@ -68,7 +71,11 @@ struct Options {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer) {
-  // Answers with a JSON text, as the program does ("b" is what path:basename of "/a/b" gives).
+  const std::string text = shell::gtk::take_string(jsc_value_to_string(value));
+  if (text.find(R"("cmd":"no_such_command")") != std::string::npos) {
+    webkit_script_message_reply_return_error_message(reply, "Command no_such_command not found");
+    return TRUE;
+  }
   auto answer =
       GObjectPtr<JSCValue>::adopt(jsc_value_new_string(jsc_value_get_context(value), "\"b\""));
   webkit_script_message_reply_return_value(reply, answer.get());
