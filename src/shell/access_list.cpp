@@ -56,7 +56,8 @@ std::string not_allowed_text(std::string_view operation, std::string_view window
 
 bool AccessList::allows(std::string_view operation, std::string_view window_label,
                         std::string_view page_url) const {
-  const bool own_content = page_url.starts_with(std::string(local_scheme) + "://");
+  const bool own_content =
+      page_url.starts_with(local_scheme) && page_url.substr(local_scheme.size()).starts_with("://");
   return std::any_of(capabilities_.begin(), capabilities_.end(), [&](const Capability& capability) {
     const bool window_ok = std::find(capability.windows.begin(), capability.windows.end(),
                                      window_label) != capability.windows.end();

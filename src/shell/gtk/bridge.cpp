@@ -196,8 +196,9 @@ void handle(Endpoint& endpoint, const std::string& label, Message message,
 
   GtkShellApp& app = *endpoint.app;
   ByteTickets& tickets = app.bridge().tickets();
-  const TicketOwner owner{label, message.token};
-  if (message.text.starts_with(mint_mark)) return mint(app, owner, message.text, *pending);
+  if (message.text.starts_with(mint_mark)) {
+    return mint(app, TicketOwner{label, message.token}, message.text, *pending);
+  }
   std::vector<std::string> named;
   std::vector<std::shared_ptr<PageBytes>> bytes;
   if (message.text.starts_with(call_with_bytes_mark)) {
@@ -205,7 +206,7 @@ void handle(Endpoint& endpoint, const std::string& label, Message message,
     if (header_end == std::string::npos) return pending->answer(false, "Invalid message");
     named = split_tickets(std::string_view(message.text).substr(1, header_end - 1));
     message.text.erase(0, header_end + 1);
-    auto claimed = tickets.claim(owner, named);
+    auto claimed = tickets.claim(TicketOwner{label, message.token}, named);
     if (!claimed) return pending->answer(false, claimed.error());
     bytes = std::move(*claimed);
   }
@@ -291,17 +292,17 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
   // "<token>\n<document address>\n<message>", the first two written by the relay of the calling
   // document.
-  std::string text = take_string(jsc_value_to_string(value));
+  const GCharPtr raw(jsc_value_to_string(value));
+  const std::string_view text(raw ? raw.get() : "");
   const auto token_end = text.find('\n');
   const auto url_end = token_end == std::string::npos ? token_end : text.find('\n', token_end + 1);
   if (token_end == 0 || token_end > 64 || url_end == std::string::npos) {
     pending->answer(false, "Invalid message: no caller");
     return TRUE;
   }
-  Message message{
-      text.substr(0, token_end), text.substr(token_end + 1, url_end - token_end - 1), {}};
-  text.erase(0, url_end + 1);
-  message.text = std::move(text);
+  Message message{std::string(text.substr(0, token_end)),
+                  std::string(text.substr(token_end + 1, url_end - token_end - 1)),
+                  std::string(text.substr(url_end + 1))};
 
   if (endpoint->labels.size() == 1) {
     handle(*endpoint, endpoint->labels.front(), std::move(message), std::move(pending));
