@@ -295,8 +295,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   const GCharPtr raw(jsc_value_to_string(value));
   const std::string_view text(raw ? raw.get() : "");
   const auto token_end = text.find('\n');
-  const auto url_end = token_end == std::string::npos ? token_end : text.find('\n', token_end + 1);
-  if (token_end == 0 || token_end > 64 || url_end == std::string::npos) {
+  const auto url_end =
+      token_end == std::string_view::npos ? token_end : text.find('\n', token_end + 1);
+  if (token_end == 0 || token_end > 64 || url_end == std::string_view::npos) {
     pending->answer(false, "Invalid message: no caller");
     return TRUE;
   }
