@@ -27,13 +27,14 @@ using shell::gtk::OwnedPtr;
 constexpr const char* world = "bare-bridge";
 
 // The relay, as the program's: DOM events from the page, one message per call carrying the
-// document's token and address, the answer back as a DOM event of JSON text.
+// document's token and address, the answer back as a DOM event: the call's id, whether it resolved,
+// and the JSON text or the error.
 constexpr const char* relay_script = R"js(
 (function () {
   const handler = window.webkit.messageHandlers.bare;
   const token = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join("");
   const answer = (id, ok, value) => document.dispatchEvent(
-    new CustomEvent("bare-answer", { detail: JSON.stringify({ id, ok, value }) }));
+    new CustomEvent("bare-answer", { detail: id + (ok ? " 1" : " 0") + value }));
   document.addEventListener("bare-call", (event) => {
     const detail = event.detail;
     const space = detail.indexOf(" ");
@@ -50,10 +51,13 @@ constexpr const char* page_script = R"js(
   const pending = new Map();
   let nextId = 1;
   document.addEventListener("bare-answer", (event) => {
-    const answer = JSON.parse(event.detail);
-    const settle = pending.get(answer.id);
-    pending.delete(answer.id);
-    if (answer.ok) settle.resolve(JSON.parse(answer.value)); else settle.reject(answer.value);
+    const detail = event.detail;
+    const space = detail.indexOf(" ");
+    const id = Number(detail.slice(0, space));
+    const settle = pending.get(id);
+    pending.delete(id);
+    const value = detail.slice(space + 2);
+    if (detail[space + 1] === "1") settle.resolve(JSON.parse(value)); else settle.reject(value);
   });
   window.bareInvoke = (cmd, args) => new Promise((resolve, reject) => {
     const text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });

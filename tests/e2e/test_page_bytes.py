@@ -96,7 +96,7 @@ class PageBytesTest(unittest.TestCase):
             const raw = (text) => new Promise((resolve) => {{
               const id = 1e9 + Math.floor(Math.random() * 1e6);
               const listener = (event) => {{
-                const answer = JSON.parse(event.detail);
+                const answer = readAnswer(event.detail);
                 if (answer.id !== id) return;
                 document.removeEventListener("selo-bridge-answer", listener);
                 resolve(answer);

@@ -17,28 +17,28 @@
     return value instanceof BlobType || value instanceof ArrayBufferType || isView(value);
   }
 
+  // "<id> 1<JSON text>" for a call that resolved, "<id> 0<message>" for one that was rejected.
   document.addEventListener("selo-bridge-answer", (event) => {
-    let answer;
-    try {
-      answer = JSON.parse(event.detail);
-    } catch (_) {
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    const space = detail.indexOf(" ");
+    const id = Number(detail.slice(0, space));
+    const settle = pending.get(id);
+    if (!settle) return;
+    pending.delete(id);
+    if (settle.urls !== null) for (const url of settle.urls) revokeObjectURL(url);
+    const value = detail.slice(space + 2);
+    if (detail.charCodeAt(space + 1) !== 49 /* "1" */) {
+      settle.reject(value);
       return;
     }
-    const settle = pending.get(answer.id);
-    if (!settle) return;
-    pending.delete(answer.id);
-    for (const url of settle.urls) revokeObjectURL(url);
-    if (answer.ok) {
-      let value = null;
-      try {
-        value = answer.value === undefined || answer.value === null ? null : JSON.parse(answer.value);
-      } catch (_) {
-        value = null;
-      }
-      settle.resolve(value);
-    } else {
-      settle.reject(answer.value);
+    let parsed = null;
+    try {
+      parsed = JSON.parse(value);
+    } catch (_) {
+      parsed = null;
     }
+    settle.resolve(parsed);
   });
 
   // Blobs, ArrayBuffers and typed arrays in the arguments travel as binary bodies: the message
@@ -46,23 +46,25 @@
   // which bytes cross from this script world to the relay's.
   function invoke(cmd, args) {
     return new Promise((resolve, reject) => {
-      const urls = [];
+      let urls = null;
       let text;
       try {
         text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args },
           (key, value) => {
-            if (!isBinary(value)) return value;
+            // Nearly every value is a plain one; only objects can be binary.
+            if (typeof value !== "object" || value === null || !isBinary(value)) return value;
+            if (urls === null) urls = [];
             urls.push(createObjectURL(value instanceof BlobType ? value : new BlobType([value])));
             return { __bytes: urls.length - 1 };
           });
       } catch (error) {
-        for (const url of urls) revokeObjectURL(url);
+        if (urls !== null) for (const url of urls) revokeObjectURL(url);
         reject(String(error && error.message ? error.message : error));
         return;
       }
       const id = nextId++;
       pending.set(id, { resolve, reject, urls });
-      if (urls.length > 0) {
+      if (urls !== null) {
         document.dispatchEvent(new CustomEvent("selo-bridge-bytes", { detail: id + " " + urls.join(" ") }));
       }
       document.dispatchEvent(

@@ -19,15 +19,19 @@
   // The blob URLs of the bytes of calls about to be made, by call id.
   const bytesOfCall = new Map();
 
+  // "<id> 1<JSON text>" or "<id> 0<message>".
   function answer(id, ok, value) {
     document.dispatchEvent(
-      new CustomEvent("selo-bridge-answer", { detail: JSON.stringify({ id, ok, value }) }));
+      new CustomEvent("selo-bridge-answer", { detail: id + (ok ? " 1" : " 0") + value }));
+  }
+
+  function post(id, text) {
+    return text.length <= PART ? send(text) : postInParts(id, text);
   }
 
   // Large messages travel in parts, one at a time: each part is handed over in a main-loop turn
   // of its own, so the window keeps responding while tens of megabytes cross.
-  async function post(id, text) {
-    if (text.length <= PART) return send(text);
+  async function postInParts(id, text) {
     const count = Math.ceil(text.length / PART);
     let last;
     for (let index = 0; index < count; index++) {
@@ -79,8 +83,8 @@
     const id = Number(detail.slice(0, space));
     if (space < 1 || !Number.isSafeInteger(id)) return;
     const text = detail.slice(space + 1);
-    const urls = bytesOfCall.get(id);
-    bytesOfCall.delete(id);
+    const urls = bytesOfCall.size === 0 ? undefined : bytesOfCall.get(id);
+    if (urls) bytesOfCall.delete(id);
     // The relay's own marks (parts, tickets) are never taken from the page.
     const sent = text.charCodeAt(0) < 0x20
       ? Promise.reject(new Error("Invalid message"))
