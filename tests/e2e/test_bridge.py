@@ -54,6 +54,8 @@ class BridgeTest(unittest.TestCase):
         self.assertTrue(early["hasBridge"])
         self.assertEqual(list(json.loads(early["configText"]).keys()), KEYS)
         self.assertEqual(json.loads(early["configText"])["title"], "Bridge")
+        self.assertEqual(self.page.run("return await earlyCall;"),
+                         {"ok": False, "value": "Command no_such_command not found"})
 
     def test_page_commands_work_everywhere_and_platform_operations_only_for_https_hosts_with_a_dot(self):
         seen = {}

@@ -332,7 +332,9 @@ void remember_endpoint(WebKitUserContentManager* manager,
 Bridge::Bridge(GtkShellApp& app) : app_(app), tickets_(post_to_main) {}
 
 void Bridge::attach(WebKitUserContentManager* manager, const std::string& label) {
-  add_document_start_script(manager, embedded::bridge_relay_js.view(), bridge_world);
+  // Setting up a script world costs a document several milliseconds; the relay's world is set up
+  // once the document has been parsed, and the page's bridge holds the calls made before then.
+  add_document_end_script(manager, embedded::bridge_relay_js.view(), bridge_world);
   add_document_start_script(manager, embedded::bridge_page_js.view());
   add_document_start_script(manager, embedded::services_page_js.view());
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name,

@@ -59,19 +59,28 @@ void on_ready_to_show(WebKitWebView* view, gpointer) {
   }
 }
 
+void add_script(WebKitUserContentManager* manager, std::string_view source,
+                WebKitUserScriptInjectionTime time, const char* world) {
+  const std::string text(source);
+  OwnedPtr<WebKitUserScript, webkit_user_script_unref> script(
+      world == nullptr
+          ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, time,
+                                   nullptr, nullptr)
+          : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             time, world, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
+}
+
 }  // namespace
 
 void add_document_start_script(WebKitUserContentManager* manager, std::string_view source,
                                const char* world) {
-  const std::string text(source);
-  OwnedPtr<WebKitUserScript, webkit_user_script_unref> script(
-      world == nullptr
-          ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-          : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                             nullptr, nullptr));
-  webkit_user_content_manager_add_script(manager, script.get());
+  add_script(manager, source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world);
+}
+
+void add_document_end_script(WebKitUserContentManager* manager, std::string_view source,
+                             const char* world) {
+  add_script(manager, source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, world);
 }
 
 void apply_engine_features(WebKitWebContext* context, WebKitSettings* settings,

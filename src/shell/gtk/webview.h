@@ -30,4 +30,9 @@ void apply_engine_features(WebKitWebContext* context, WebKitSettings* settings,
 void add_document_start_script(WebKitUserContentManager* manager, std::string_view source,
                                const char* world = nullptr);
 
+// Adds a script run in the named script world once each document of the top-level frame has been
+// parsed, after the document's DOMContentLoaded has begun.
+void add_document_end_script(WebKitUserContentManager* manager, std::string_view source,
+                             const char* world);
+
 }  // namespace shell::gtk

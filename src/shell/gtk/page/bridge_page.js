@@ -13,6 +13,22 @@
   const createObjectURL = URL.createObjectURL;
   const revokeObjectURL = URL.revokeObjectURL;
 
+  // The relay starts once the document has been parsed and says so; calls made before then wait
+  // for it.
+  let relayUp = false;
+  const waiting = [];
+  document.addEventListener("selo-bridge-ready", () => {
+    relayUp = true;
+    for (const call of waiting.splice(0)) handOver(...call);
+  });
+
+  function handOver(id, urls, text) {
+    if (urls !== null) {
+      document.dispatchEvent(new CustomEvent("selo-bridge-bytes", { detail: id + " " + urls.join(" ") }));
+    }
+    document.dispatchEvent(new CustomEvent("selo-bridge-call", { detail: id + " " + text }));
+  }
+
   function isBinary(value) {
     return value instanceof BlobType || value instanceof ArrayBufferType || isView(value);
   }
@@ -64,11 +80,11 @@
       }
       const id = nextId++;
       pending.set(id, { resolve, reject, urls });
-      if (urls !== null) {
-        document.dispatchEvent(new CustomEvent("selo-bridge-bytes", { detail: id + " " + urls.join(" ") }));
+      if (relayUp) {
+        handOver(id, urls, text);
+      } else {
+        waiting.push([id, urls, text]);
       }
-      document.dispatchEvent(
-        new CustomEvent("selo-bridge-call", { detail: id + " " + text }));
     });
   }
 

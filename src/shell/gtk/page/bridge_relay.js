@@ -1,7 +1,7 @@
-// Runs in the bridge's isolated script world of the top-level frame only. It is the one place that
-// can reach the native message handler: it takes calls from the page's bridge as DOM events, posts
-// them, and sends each answer back the same way. Frames never get this script, so they cannot call
-// the native side.
+// Runs in the bridge's isolated script world of the top-level frame only, once the document has
+// been parsed. It is the one place that can reach the native message handler: it takes calls from
+// the page's bridge as DOM events, posts them, and sends each answer back the same way. Frames
+// never get this script, so they cannot call the native side.
 (function () {
   "use strict";
   const handler = window.webkit.messageHandlers.selo;
@@ -93,4 +93,7 @@
       (value) => answer(id, true, value),
       (error) => answer(id, false, error && error.message !== undefined ? error.message : String(error)));
   });
+
+  // The page's bridge hands over the calls it held until now.
+  document.dispatchEvent(new CustomEvent("selo-bridge-ready"));
 })();
