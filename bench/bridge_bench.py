@@ -318,8 +318,8 @@ class Bench:
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", default=default_binary(), help="the selo-bench-bridge program")
-    parser.add_argument("--calls", type=int, default=2000, help="sequential calls per round-trip case")
-    parser.add_argument("--launches", type=int, default=4, help="fresh launches of both programs the calls are spread over")
+    parser.add_argument("--calls", type=int, default=3200, help="sequential calls per round-trip case")
+    parser.add_argument("--launches", type=int, default=16, help="fresh launches of both programs the calls are spread over")
     parser.add_argument("--size-mib", type=int, default=64, help="size of the blob the page saves")
     parser.add_argument("--rounds", type=int, default=3, help="rounds of the large download")
     parser.add_argument("--idle-seconds", type=float, default=2.0, help="how long the probe runs idle")
