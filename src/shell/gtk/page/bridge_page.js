@@ -44,7 +44,7 @@
     pending.delete(id);
     if (settle.urls !== null) for (const url of settle.urls) revokeObjectURL(url);
     const value = detail.slice(space + 2);
-    if (detail.charCodeAt(space + 1) !== 49 /* "1" */) {
+    if (detail[space + 1] !== "1") {
       settle.reject(value);
       return;
     }
@@ -52,7 +52,7 @@
     try {
       parsed = JSON.parse(value);
     } catch (_) {
-      parsed = null;
+      // Not JSON text: the call resolves with null.
     }
     settle.resolve(parsed);
   });

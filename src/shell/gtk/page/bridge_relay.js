@@ -83,7 +83,7 @@
     const id = Number(detail.slice(0, space));
     if (space < 1 || !Number.isSafeInteger(id)) return;
     const text = detail.slice(space + 1);
-    const urls = bytesOfCall.size === 0 ? undefined : bytesOfCall.get(id);
+    const urls = bytesOfCall.get(id);
     if (urls) bytesOfCall.delete(id);
     // The relay's own marks (parts, tickets) are never taken from the page.
     const sent = text.charCodeAt(0) < 0x20
