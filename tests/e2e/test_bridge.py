@@ -56,6 +56,12 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(json.loads(early["configText"])["title"], "Bridge")
         self.assertEqual(self.page.run("return await earlyCall;"),
                          {"ok": False, "value": "Command no_such_command not found"})
+        # It learns the notification permission once the page has been parsed.
+        self.assertEqual(self.page.run("""
+            for (let i = 0; i < 100 && earlyNotification.permission !== "granted"; i++) {
+              await new Promise((resolve) => setTimeout(resolve, 20));
+            }
+            return earlyNotification.permission;"""), "granted")
 
     def test_page_commands_work_everywhere_and_platform_operations_only_for_https_hosts_with_a_dot(self):
         seen = {}

@@ -8,9 +8,6 @@
   if (!shell) return;
 
   let permission = "default";
-  shell.invoke("notification:is_permission_granted", {}).then(
-    (granted) => { if (granted === true) permission = "granted"; },
-    () => {});
 
   function ShellNotification(title, options) {
     const o = options || {};
@@ -41,6 +38,12 @@
 
   const EXTERNAL = /^(https?:\/\/|mailto:|tel:)/i;
   document.addEventListener("DOMContentLoaded", () => {
+    // Asked now rather than at document start: the answer cannot come before the bridge's relay
+    // starts, once the document has been parsed, and a call made while the document starts delays
+    // the page's first script.
+    shell.invoke("notification:is_permission_granted", {}).then(
+      (granted) => { if (granted === true) permission = "granted"; },
+      () => {});
     if (!document.body) return;
     document.body.addEventListener("click", (event) => {
       const target = event.target;
