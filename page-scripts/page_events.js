@@ -308,15 +308,18 @@
   }
 
   // The public suffix list as a table of lines "TLD:RULE,RULE,...", each RULE a
-  // rule without its final ".TLD"; spliced in when the program is built.
-  const PUBLIC_SUFFIX_TABLE = '@embedded:public_suffixes';
+  // rule without its final ".TLD"; spliced in when the program is built. Inside a
+  // function, so that the engine only skips over it while the document starts.
+  function publicSuffixTable() {
+    return '@embedded:public_suffixes';
+  }
   const suffixRulesByTld = new Map();
   const IPV4_HOST = /^\d+\.\d+\.\d+\.\d+$/;
 
   // Only the rules of the top-level labels that the page meets are split out.
   function suffixRulesOf(tld) {
     if (!suffixRulesByTld.has(tld)) {
-      const table = `\n${PUBLIC_SUFFIX_TABLE}`;
+      const table = `\n${publicSuffixTable()}`;
       const start = table.indexOf(`\n${tld}:`);
       const end = table.indexOf('\n', start + 1);
       const line = start < 0 ? '' : table.slice(start + tld.length + 2, end < 0 ? undefined : end);

@@ -6,8 +6,10 @@
 //     icons  a PNG scaled to each of the sizes KEY lists ("16,32,48"), as Brotli-compressed RGBA
 //            pixels (width and height emitted too)
 //     brotli the file's bytes compressed with Brotli; KEY is the name the program looks it up by
-//     script a page script with other files spliced in; KEY lists NAME=PATH pairs separated by
-//            commas, and the file at PATH replaces the placeholder '@embedded:NAME' as a
+//     script a JavaScript text, stored ASCII-only: every other character is written as a \u
+//            escape, because the engine holds and reads a script with a single character beyond
+//            Latin-1 as UTF-16, the whole of it. An optional KEY lists NAME=PATH pairs separated
+//            by commas, and the file at PATH replaces the placeholder '@embedded:NAME' as a
 //            JavaScript string literal, so that style sheets and tables stay files of their own
 //
 // Each text or script entry becomes `extern const EmbeddedBytes SYMBOL;` (an EmbeddedText with
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,6 +121,34 @@ std::string js_string_literal(const std::string& text) {
   return literal + "\"";
 }
 
+// A \u escape is read as the character it stands for in string, template and regular expression
+// literals and in identifiers; in comments it changes nothing.
+std::string ascii_only_script(const std::string& text, const std::string& path) {
+  glong units = 0;
+  GError* error = nullptr;
+  const std::unique_ptr<gunichar2, decltype(&g_free)> utf16(
+      g_utf8_to_utf16(text.data(), static_cast<glong>(text.size()), nullptr, &units, &error),
+      g_free);
+  if (!utf16) {
+    const std::string message = error->message;
+    g_error_free(error);
+    die(path + " is not UTF-8: " + message);
+  }
+  std::string ascii;
+  ascii.reserve(text.size());
+  for (glong i = 0; i < units; ++i) {
+    const gunichar2 unit = utf16.get()[i];
+    if (unit < 0x80) {
+      ascii += static_cast<char>(unit);
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(unit));
+    ascii += escaped;
+  }
+  return ascii;
+}
+
 std::vector<std::string> split(const std::string& text, char separator, size_t max_parts) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -172,7 +203,10 @@ int main(int argc, char** argv) {
     const std::string& path = entry[2];
     if (kind == "text" || kind == "script") {
       std::string bytes = read_file(path);
-      if (kind == "script" && entry.size() == 4) splice_files(bytes, entry[3]);
+      if (kind == "script") {
+        if (entry.size() == 4) splice_files(bytes, entry[3]);
+        bytes = ascii_only_script(bytes, path);
+      }
       if (compress_text) {
         const std::string compressed = brotli(bytes);
         out << "extern const shell::EmbeddedText " << symbol << ";\nconst shell::EmbeddedText "

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/config/selo_config.h"
 #include "app/window/init_scripts.h"
 #include "shell/embedded_config.h"
@@ -129,6 +131,12 @@ TEST(Config, every_page_script_is_complete_with_the_suffix_table_in_place) {
   }
   // The table's line for "uk" lands in the link rules' script as part of a string literal.
   EXPECT_NE(scripts[2].find("\\nuk:"), std::string::npos);
+  // Stored ASCII-only: the menu's Chinese labels are escapes.
+  for (const std::string& script : scripts) {
+    EXPECT_TRUE(std::ranges::all_of(script, [](unsigned char c) { return c < 0x80; }))
+        << script.substr(0, 80);
+  }
+  EXPECT_NE(scripts[2].find("'\\u4e0b\\u8f7d\\u56fe\\u7247'"), std::string::npos);
 }
 
 TEST(Config, the_shipped_documents_load) {
