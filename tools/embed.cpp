@@ -102,6 +102,13 @@ std::string brotli(const std::string& input) {
   return output;
 }
 
+// A JavaScript \uXXXX escape of one UTF-16 code unit.
+void append_unicode_escape(std::string& out, unsigned unit) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\u%04x", unit);
+  out += escaped;
+}
+
 std::string js_string_literal(const std::string& text) {
   std::string literal = "\"";
   for (unsigned char c : text) {
@@ -111,9 +118,7 @@ std::string js_string_literal(const std::string& text) {
     } else if (c == '\n') {
       literal += "\\n";
     } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      literal += escaped;
+      append_unicode_escape(literal, c);
     } else {
       literal += static_cast<char>(c);
     }
@@ -140,11 +145,9 @@ std::string ascii_only_script(const std::string& text, const std::string& path) 
     const gunichar2 unit = utf16.get()[i];
     if (unit < 0x80) {
       ascii += static_cast<char>(unit);
-      continue;
+    } else {
+      append_unicode_escape(ascii, unit);
     }
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(unit));
-    ascii += escaped;
   }
   return ascii;
 }
