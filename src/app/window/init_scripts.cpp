@@ -9,16 +9,16 @@ namespace app {
 namespace {
 
 // The link rules' script with the public suffix table in place of its placeholder: the program
-// keeps one copy of the table, which its own link decisions read too. Made once, for every window,
-// and ASCII-only like the embedded scripts.
+// keeps one copy of the table, which its own link decisions read too. Made once, for every window.
+// The table is ASCII (its rules in Punycode), so the script stays ASCII-only like the embedded
+// ones.
 std::string make_page_events_script() {
   static constexpr std::string_view placeholder = "'@embedded:public_suffixes'";
   std::string script(embedded::page_events_js.view());
   const auto at = script.find(placeholder);
   if (at != std::string::npos) {
     script.replace(at, placeholder.size(),
-                   nlohmann::json(std::string(embedded::public_suffixes.view()))
-                       .dump(-1, ' ', /*ensure_ascii=*/true));
+                   nlohmann::json(std::string(embedded::public_suffixes.view())).dump());
   }
   return script;
 }
