@@ -4,9 +4,10 @@
 // relay script of that world in the top frame, which answers every message at once: with the JSON
 // text "b" (what the program's path:basename of "/a/b" gives), or with the error the program gives
 // for a command it does not have, so that each of the bench's calls is held against a floor that
-// settles the same way.
+// settles the same way. With --show-after MS the window is built hidden and shown MS milliseconds
+// later, as the program shows its main window.
 //
-//   bare_webview URL [--bridge]
+//   bare_webview URL [--bridge] [--show-after MS]
 //
 // SIGUSR1 opens one more window on URL (for the memory a window adds); SIGTERM ends it.
 #include <glib-unix.h>
@@ -14,6 +15,7 @@
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -71,6 +73,7 @@ constexpr const char* page_script = R"js(
 struct Options {
   std::string url;
   bool bridge = false;
+  guint show_after_ms = 0;
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -113,7 +116,18 @@ void open_window(const Options& options) {
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), options.url.c_str());
-  gtk_widget_show_all(window);
+  if (options.show_after_ms == 0) {
+    gtk_widget_show_all(window);
+    return;
+  }
+  gtk_widget_show(view);
+  g_timeout_add(
+      options.show_after_ms,
+      [](gpointer shown) -> gboolean {
+        gtk_widget_show(GTK_WIDGET(shown));
+        return G_SOURCE_REMOVE;
+      },
+      window);
 }
 
 }  // namespace
@@ -124,12 +138,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--bridge") == 0) {
       options.bridge = true;
+    } else if (std::strcmp(argv[i], "--show-after") == 0 && i + 1 < argc) {
+      options.show_after_ms = static_cast<guint>(std::strtoul(argv[++i], nullptr, 10));
     } else {
       options.url = argv[i];
     }
   }
   if (options.url.empty()) {
-    g_printerr("usage: bare_webview URL [--bridge]\n");
+    g_printerr("usage: bare_webview URL [--bridge] [--show-after MS]\n");
     return 2;
   }
   // The bench site's certificate is made for the run.
