@@ -4,6 +4,7 @@
 
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/web_renderer.h"
 
 namespace shell {
 
@@ -12,6 +13,7 @@ util::Result<std::unique_ptr<RunningApp>> AppBuilder::build(Context context) && 
   // Every window's WM_CLASS (name and class) is the identifier, which also names the desktop entry
   // and the D-Bus name: that is how docks and launchers group the windows under the entry.
   g_set_prgname(context.identity.identifier.c_str());
+  gtk::choose_web_renderer();
   if (!gtk_init_check(nullptr, nullptr)) return util::error("cannot open the display");
   gdk_set_program_class(context.identity.identifier.c_str());
   return std::unique_ptr<RunningApp>(
