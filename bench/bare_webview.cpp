@@ -5,9 +5,10 @@
 // text "b" (what the program's path:basename of "/a/b" gives), or with the error the program gives
 // for a command it does not have, so that each of the bench's calls is held against a floor that
 // settles the same way. With --show-after MS the window is built hidden and shown MS milliseconds
-// later, as the program shows its main window.
+// later, as the program shows its main window; with --program-renderer it makes the program's
+// choice of WebKit renderer for this machine.
 //
-//   bare_webview URL [--bridge] [--show-after MS]
+//   bare_webview URL [--bridge] [--show-after MS] [--program-renderer]
 //
 // SIGUSR1 opens one more window on URL (for the memory a window adds); SIGTERM ends it.
 #include <glib-unix.h>
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/web_renderer.h"
 
 namespace {
 
@@ -133,11 +135,12 @@ void open_window(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
   static Options options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--bridge") == 0) {
       options.bridge = true;
+    } else if (std::strcmp(argv[i], "--program-renderer") == 0) {
+      shell::gtk::choose_web_renderer();
     } else if (std::strcmp(argv[i], "--show-after") == 0 && i + 1 < argc) {
       options.show_after_ms = static_cast<guint>(std::strtoul(argv[++i], nullptr, 10));
     } else {
@@ -145,9 +148,10 @@ int main(int argc, char** argv) {
     }
   }
   if (options.url.empty()) {
-    g_printerr("usage: bare_webview URL [--bridge] [--show-after MS]\n");
+    g_printerr("usage: bare_webview URL [--bridge] [--show-after MS] [--program-renderer]\n");
     return 2;
   }
+  gtk_init(&argc, &argv);
   // The bench site's certificate is made for the run.
   webkit_website_data_manager_set_tls_errors_policy(
       webkit_web_context_get_website_data_manager(webkit_web_context_get_default()),

@@ -5,9 +5,10 @@ started in turns in one headless session, both on the same local page:
 - exec -> first window mapped (X MapNotify, seen by map_watch); the program shows its window 50 ms
   after building it, by design, so the bare side is given those 50 ms too;
 - exec -> DOMContentLoaded of the page (the page reports its navigation timing on the wall clock);
-- both again against the bare window built hidden and shown 50 ms later (`--show-after 50`), which
-  is what the designed delay costs a bare program: its window is mapped while its web process
-  starts, and the two share the CPUs;
+- both again against the bare window set up as the program sets up its own: built hidden and shown
+  50 ms later (`--show-after 50`; the window is then mapped while the web process starts, and the
+  two share the CPUs) and with the program's choice of WebKit renderer for the machine
+  (`--program-renderer`), so that what is left is the program's own cost;
 - total PSS of the process and its web and network processes after the page loaded, and what one
   more window adds (a second launch of the program; SIGUSR1 for the bare one); the same as USS
   (private pages only), which other programs on the machine do not move.
@@ -170,7 +171,7 @@ def main():
         if not os.access(path, os.X_OK):
             sys.exit(f"no program at {path}: build it first (bench/run does)")
 
-    timings = {"ours": [], "bare": [], "bare_late": []}
+    timings = {"ours": [], "bare": [], "bare_as_program": []}
     results = {"ours": [], "bare": []}
     with Session() as session, FixtureSite(http_port=None, https_port=PORT) as site:
         PageDriver(site)  # the page loads /driver.js
@@ -184,7 +185,8 @@ def main():
             "bare": ([bare, PAGE], lambda pid: os.kill(pid, signal.SIGUSR1)),
         }
         timed = {**{side: argv for side, (argv, _) in sides.items()},
-                 "bare_late": [bare, PAGE, "--show-after", str(DESIGNED_SHOW_DELAY_MS)]}
+                 "bare_as_program": [bare, PAGE, "--show-after", str(DESIGNED_SHOW_DELAY_MS),
+                                     "--program-renderer"]}
         # One unmeasured start of each fills the disk cache and the program's data folder.
         for argv, more in sides.values():
             memory_round(session, marks, watch, argv, more)
@@ -207,10 +209,10 @@ def main():
     row(f"exec -> window mapped (bare + the designed {DESIGNED_SHOW_DELAY_MS} ms)", "ms", timings,
         "mapped", DESIGNED_SHOW_DELAY_MS)
     row("exec -> DOMContentLoaded", "ms", timings, "loaded")
-    shown_late = {"ours": timings["ours"], "bare": timings["bare_late"]}
-    late = f"bare shown {DESIGNED_SHOW_DELAY_MS} ms after building it"
-    row(f"exec -> window mapped ({late})", "ms", shown_late, "mapped")
-    row(f"exec -> DOMContentLoaded ({late})", "ms", shown_late, "loaded")
+    as_program = {"ours": timings["ours"], "bare": timings["bare_as_program"]}
+    like = f"bare shown {DESIGNED_SHOW_DELAY_MS} ms after building it, program's renderer"
+    row(f"exec -> window mapped ({like})", "ms", as_program, "mapped")
+    row(f"exec -> DOMContentLoaded ({like})", "ms", as_program, "loaded")
     row("total PSS after load (all processes)", "MiB", results, "pss")
     row("PSS one more window adds", "MiB", results, "window_pss")
     row("total USS after load (private pages, all processes)", "MiB", results, "uss")
