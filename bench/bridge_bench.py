@@ -3,8 +3,9 @@
 
 1. round trip of calls that are answered at once, against the bare floor: the same page in a bare
    web view (bare_webview --bridge) whose isolated-world relay posts each call as a script message
-   with reply that the native side answers at once; taken in alternating batches, compared by the
-   mean call of each batch (single calls are a few steps of the page's clock);
+   with reply that the native side answers at once, drawing with the program's choice of renderer
+   (--program-renderer) so that only the bridge differs; taken in alternating batches, compared by
+   the mean call of each batch (single calls are a few steps of the page's clock);
 2. a page saving a large blob with download_file_by_binary, against JSON.stringify of the same
    arguments in the page; with the UI process's peak resident size before and after;
 3. how long the GTK main loop is busy during (2), seen from a second window that sends a call every
@@ -188,7 +189,8 @@ class Bench:
             with App(session, args.binary) as app:
                 app.wait_for_window(timeout=60)
                 main = driver.wait_ready(timeout=60, href_contains="bench.html")["load"]
-                bare = subprocess.Popen([bare_program, ORIGIN + "/bench.html", "--bridge"], env=session.env)
+                bare = subprocess.Popen([bare_program, ORIGIN + "/bench.html", "--bridge", "--program-renderer"],
+                                        env=session.env)
                 try:
                     relay = driver.wait_ready(timeout=60, href_contains="bench.html")["load"]
                     for cmd, call_args, _ in cases:
