@@ -25,7 +25,7 @@ sys.path.insert(0, HERE)
 from harness.page_driver import PageDriver  # noqa: E402
 from harness.server import FixtureSite  # noqa: E402
 from harness.session import Session  # noqa: E402
-from startup_bench import PAGE, PORT, descendants, start, stop  # noqa: E402
+from startup_bench import PAGE, PORT, add_bin_dir_option, descendants, programs, start, stop  # noqa: E402
 
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
@@ -45,16 +45,10 @@ def cpu_seconds(pid):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--bin-dir", default=os.environ.get("SELO_BENCH_BIN",
-                                                            os.path.join(ROOT, "build-bench", "bench-bin")))
+    add_bin_dir_option(parser)
     parser.add_argument("--rounds", type=int, default=4, help="starts of each")
     args = parser.parse_args()
-    ours = os.path.join(args.bin_dir, "selo-bench-bridge")
-    bare = os.path.join(args.bin_dir, "bare_webview")
-    watch = os.path.join(args.bin_dir, "map_watch")
-    for path in (ours, bare, watch):
-        if not os.access(path, os.X_OK):
-            sys.exit(f"no program at {path}: build it first (bench/run does)")
+    ours, bare, watch = programs(args.bin_dir)
 
     results = {"ours": [], "bare": []}
     with Session() as session, FixtureSite(http_port=None, https_port=PORT) as site:

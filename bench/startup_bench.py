@@ -157,19 +157,27 @@ def memory_round(session, marks, watch, argv, more_window):
             "window_pss": two["pss"] - one["pss"], "window_uss": two["uss"] - one["uss"]}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def add_bin_dir_option(parser):
     parser.add_argument("--bin-dir", default=os.environ.get("SELO_BENCH_BIN",
                                                             os.path.join(ROOT, "build-bench", "bench-bin")))
+
+
+def programs(bin_dir):
+    """The program, the bare window and the map watcher in bin_dir; ends the bench if one is missing."""
+    paths = [os.path.join(bin_dir, name) for name in ("selo-bench-bridge", "bare_webview", "map_watch")]
+    for path in paths:
+        if not os.access(path, os.X_OK):
+            sys.exit(f"no program at {path}: build it first (bench/run does)")
+    return paths
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    add_bin_dir_option(parser)
     parser.add_argument("--rounds", type=int, default=40, help="starts of each for the times")
     parser.add_argument("--memory-rounds", type=int, default=6, help="starts of each for the memory")
     args = parser.parse_args()
-    ours = os.path.join(args.bin_dir, "selo-bench-bridge")
-    bare = os.path.join(args.bin_dir, "bare_webview")
-    watch = os.path.join(args.bin_dir, "map_watch")
-    for path in (ours, bare, watch):
-        if not os.access(path, os.X_OK):
-            sys.exit(f"no program at {path}: build it first (bench/run does)")
+    ours, bare, watch = programs(args.bin_dir)
 
     timings = {"ours": [], "bare": [], "bare_as_program": []}
     results = {"ours": [], "bare": []}

@@ -10,8 +10,6 @@ namespace {
 
 constexpr const char* disable_dmabuf = "WEBKIT_DISABLE_DMABUF_RENDERER";
 
-}  // namespace
-
 bool has_render_node(const std::string& dri_dir) {
   OwnedPtr<GDir, g_dir_close> dir(g_dir_open(dri_dir.c_str(), 0, nullptr));
   if (!dir) return false;
@@ -21,11 +19,14 @@ bool has_render_node(const std::string& dri_dir) {
   return false;
 }
 
+}  // namespace
+
 void choose_web_renderer(const std::string& dri_dir) {
-  // The DMA-BUF renderer draws pages with OpenGL. With no GPU that is Mesa's software rasteriser,
-  // which the UI and the web process both load and set up before the first page (about 50 ms of a
-  // start here), and the frames still reach the window through shared memory. Without it WebKit
-  // draws on the CPU into that shared memory directly.
+  // With the DMA-BUF renderer on, WebKit sets up OpenGL while it creates the first web context;
+  // with no GPU that means loading Mesa's software rasteriser, about 60 ms of the main thread
+  // before the web process even starts. Pages then draw through that rasteriser, and their frames
+  // come to the window in shared memory all the same. Off, the first page comes about 50 ms
+  // sooner and a page that moves at every frame takes a quarter of the CPU.
   if (g_getenv(disable_dmabuf) == nullptr && !has_render_node(dri_dir)) {
     g_setenv(disable_dmabuf, "1", FALSE);
   }
