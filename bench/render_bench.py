@@ -13,7 +13,6 @@ and map_watch.
 import argparse
 import json
 import os
-import queue
 import sys
 import time
 
@@ -25,7 +24,8 @@ sys.path.insert(0, HERE)
 from harness.page_driver import PageDriver  # noqa: E402
 from harness.server import FixtureSite  # noqa: E402
 from harness.session import Session  # noqa: E402
-from startup_bench import PAGE, PORT, add_bin_dir_option, descendants, programs, start, stop  # noqa: E402
+from startup_bench import (PAGE, PORT, Marks, add_bin_dir_option, descendants, programs, start,  # noqa: E402
+                           stop)
 
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
@@ -59,23 +59,17 @@ def main():
         # animation.
         site.routes["/bench.html"] = lambda handler: handler.send_body(
             200, body, "text/html", {"Cache-Control": "no-store"})
-        marks = queue.Queue()
-
-        def mark(handler, text):
-            marks.put(text.decode())
-            handler.send_body(204, b"", "text/plain")
-        site.post_routes["/render-mark"] = mark
+        marks = Marks(site, "/render-mark", bytes.decode)
         sides = {"ours": [ours], "bare": [bare, PAGE]}
         for index in range(args.rounds):
             for side in ("ours", "bare") if index % 2 == 0 else ("bare", "ours"):
-                while not marks.empty():
-                    marks.get()
+                marks.drain()
                 pid, _, _ = start(session, watch, sides[side])
                 try:
-                    if marks.get(timeout=60) != "start":
+                    if marks.next() != "start":
                         sys.exit("the animation page did not report its start")
                     before = cpu_seconds(pid)
-                    frames = int(marks.get(timeout=60))
+                    frames = int(marks.next())
                     results[side].append({"cpu": cpu_seconds(pid) - before, "frames": frames})
                 finally:
                     stop(pid)

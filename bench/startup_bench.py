@@ -100,15 +100,16 @@ def stop(pid):
 
 
 class Marks:
-    """The wall-clock DOMContentLoaded times the bench page reports, in arrival order."""
+    """What a bench page posts to a route of the site, in arrival order: by default the wall-clock
+    DOMContentLoaded times the start-up page reports."""
 
-    def __init__(self, site):
+    def __init__(self, site, route="/startup-mark", parse=float):
         self.queue = queue.Queue()
 
         def mark(handler, body):
-            self.queue.put(float(body))
+            self.queue.put(parse(body))
             handler.send_body(204, b"", "text/plain")
-        site.post_routes["/startup-mark"] = mark
+        site.post_routes[route] = mark
 
     def drain(self):
         while not self.queue.empty():
