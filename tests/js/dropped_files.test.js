@@ -3,6 +3,8 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+// A global from Node 20 on; the buffer module has it on Debian 12's Node 18 too.
+const { File } = require('node:buffer');
 const { fakeEvent, loadPageScript } = require('./sandbox');
 
 // The engine's DataTransfer as far as the script uses it: a file list and item list of its own.

@@ -29,6 +29,38 @@ function pageUrlClass() {
   };
 }
 
+// Timers that run only when the test moves the clock, in the order they fall due (node's own mock
+// timers differ between the releases Debian ships and later ones).
+function manualClock() {
+  const timers = new Map();
+  let now = 0;
+  let nextId = 0;
+  return {
+    setTimeout(run, delay = 0) {
+      nextId += 1;
+      timers.set(nextId, { run, due: now + Math.max(0, Number(delay) || 0), order: nextId });
+      return nextId;
+    },
+    clearTimeout(id) {
+      timers.delete(id);
+    },
+    tick(ms) {
+      const end = now + ms;
+      for (;;) {
+        const due = [...timers.entries()]
+          .filter(([, timer]) => timer.due <= end)
+          .sort(([, a], [, b]) => a.due - b.due || a.order - b.order);
+        if (due.length === 0) break;
+        const [id, timer] = due[0];
+        timers.delete(id);
+        now = timer.due;
+        timer.run();
+      }
+      now = end;
+    },
+  };
+}
+
 function memoryStorage(entries = {}) {
   const values = new Map(Object.entries(entries));
   return {
@@ -275,6 +307,7 @@ module.exports = {
   fakeDocument,
   loadPageScript,
   loadReadyPage,
+  manualClock,
   memoryStorage,
   refusingStorage,
   until,

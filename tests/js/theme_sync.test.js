@@ -3,7 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { FakeElement, fakeDocument, loadPageScript } = require('./sandbox');
+const { FakeElement, fakeDocument, loadPageScript, manualClock } = require('./sandbox');
 
 class MarkedElement extends FakeElement {
   constructor(tagName) {
@@ -18,9 +18,9 @@ class MarkedElement extends FakeElement {
   }
 }
 
-// A page whose observer and system colour scheme the test drives, on mocked timers.
-function themePage(t, { withShell = true } = {}) {
-  t.mock.timers.enable({ apis: ['setTimeout'] });
+// A page whose observer, system colour scheme and timers the test drives.
+function themePage({ withShell = true } = {}) {
+  const clock = manualClock();
   const document = fakeDocument();
   document.documentElement = new MarkedElement('html');
   document.body = new MarkedElement('body');
@@ -41,8 +41,8 @@ function themePage(t, { withShell = true } = {}) {
   }
   loadPageScript('theme_sync.js', {
     document,
-    setTimeout,
-    clearTimeout,
+    setTimeout: clock.setTimeout,
+    clearTimeout: clock.clearTimeout,
     MutationObserver: FakeMutationObserver,
     matchMedia: () => ({ addEventListener: (type, listener) => schemeListeners.push(listener) }),
     __SHELL__: withShell ? { invoke: async (command, args) => sent.push([elapsed, command, args.mode]) } : undefined,
@@ -57,14 +57,14 @@ function themePage(t, { withShell = true } = {}) {
     tick(ms) {
       for (let step = 0; step < ms; step += 1) {
         elapsed += 1;
-        t.mock.timers.tick(1);
+        clock.tick(1);
       }
     },
     now: () => elapsed,
   };
 }
 
-test('the marks decide the theme, dark winning, values compared exactly', (t) => {
+test('the marks decide the theme, dark winning, values compared exactly', () => {
   const cases = [
     [(html) => html.classes.add('dark'), 'dark'],
     [(html, body) => body.classes.add('light'), 'light'],
@@ -78,16 +78,15 @@ test('the marks decide the theme, dark winning, values compared exactly', (t) =>
     [() => {}, null],
   ];
   for (const [mark, expected] of cases) {
-    const page = themePage(t);
+    const page = themePage();
     mark(page.document.documentElement, page.document.body);
     page.tick(500);
     assert.deepEqual(page.sent.map((entry) => entry[2]), expected ? [expected] : [], mark.toString());
-    t.mock.timers.reset();
   }
 });
 
-test('the first check waits 500 ms; the observer checks 200 ms after the last change of a burst', (t) => {
-  const page = themePage(t);
+test('the first check waits 500 ms; the observer checks 200 ms after the last change of a burst', () => {
+  const page = themePage();
   assert.deepEqual(page.observed, [['HTML', 'class data-theme style', false], ['BODY', 'class data-theme style', false]]);
   page.tick(100);
   page.document.documentElement.classes.add('dark');
@@ -102,8 +101,8 @@ test('the first check waits 500 ms; the observer checks 200 ms after the last ch
   ]);
 });
 
-test('ten changes within 150 ms make one check, 200 ms after the last', (t) => {
-  const page = themePage(t);
+test('ten changes within 150 ms make one check, 200 ms after the last', () => {
+  const page = themePage();
   page.tick(500);
   const start = page.now();
   page.document.body.classes.add('light');
@@ -115,20 +114,18 @@ test('ten changes within 150 ms make one check, 200 ms after the last', (t) => {
   assert.deepEqual(page.sent.map(([at, , mode]) => [at - start, mode]), [[135 + 200, 'light']]);
 });
 
-test('a change of the system scheme checks at once; pages without marks or without the bridge send nothing', (t) => {
-  const page = themePage(t);
+test('a change of the system scheme checks at once; pages without marks or without the bridge send nothing', () => {
+  const page = themePage();
   page.document.documentElement.attributes.set('data-theme', 'light');
   page.switchSystemScheme();
   assert.deepEqual(page.sent.map(([, , mode]) => mode), ['light']);
-  t.mock.timers.reset();
 
-  const unmarked = themePage(t);
+  const unmarked = themePage();
   unmarked.switchSystemScheme();
   unmarked.tick(2000);
   assert.deepEqual(unmarked.sent, []);
-  t.mock.timers.reset();
 
-  const bridgeless = themePage(t, { withShell: false });
+  const bridgeless = themePage({ withShell: false });
   bridgeless.document.documentElement.classes.add('dark');
   bridgeless.tick(500);
   bridgeless.switchSystemScheme();
