@@ -24,7 +24,10 @@ class LifecycleTest(unittest.TestCase):
         with Session() as session, FixtureSite(), App(session, program("lifecycle")) as app:
             window = app.wait_for_window()[0]
             session.run("xdotool", "windowmove", "--sync", str(window), "300", "200")
-            placed = app.geometry(window)
+            # On a busy machine the window manager may still be placing the frame when xdotool
+            # returns: take the place once the move has landed (the frame adds a few pixels).
+            placed = wait_for("the window moved near 300,200", lambda: app.geometry(window),
+                              lambda seen: abs(seen["x"] - 300) <= 40 and abs(seen["y"] - 200) <= 40)
             close_with_button(app, window)
             wait_for("the window to be hidden", app.windows, lambda shown: not shown)
             self.assertIsNone(app.process.poll())
