@@ -10,6 +10,7 @@
 #include "app/site_pages.h"
 #include "shell/access_list.h"
 #include "shell/url.h"
+#include "util/main_window_label.h"
 
 namespace app {
 
@@ -126,8 +127,22 @@ std::string download_server(const shell::PageCall& call) {
 }
 
 // The page scripts call their commands from every page of every window. Wiping the site's data is
-// for the site alone: a page of another site, a plain-http page or a popup must not.
-enum class Callers { AnyPage, SitePageInMainWindow };
+// for the site alone: a page of another site, a plain-http page or a popup must not. Opening a
+// file manager is only ever the answer to the person's click on the action the program put into
+// the main window's page, once per click: any page could otherwise open one window after another.
+enum class Callers { AnyPage, SitePageInMainWindow, PersonsClickInMainWindow };
+
+bool caller_allowed(Callers callers, const shell::PageCall& call, const std::string& start_url) {
+  switch (callers) {
+    case Callers::AnyPage:
+      return true;
+    case Callers::SitePageInMainWindow:
+      return is_site_page_in_main_window(call.window_label, call.page_url, start_url);
+    case Callers::PersonsClickInMainWindow:
+      return call.persons_click && call.window_label == util::main_window_label;
+  }
+  return false;
+}
 
 struct Command {
   std::string_view name;
@@ -145,7 +160,8 @@ constexpr std::array commands{
     Command{"send_notification", Runs::AsTask, Callers::AnyPage, run_send_notification},
     Command{"close_notification", Runs::AsTask, Callers::AnyPage, run_close_notification},
     Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},
-    Command{"show_download_in_folder", Runs::AsTask, Callers::AnyPage, run_show_download_in_folder},
+    Command{"show_download_in_folder", Runs::AsTask, Callers::PersonsClickInMainWindow,
+            run_show_download_in_folder},
     Command{"clear_cache_and_restart", Runs::OnArrival, Callers::SitePageInMainWindow,
             run_clear_cache_and_restart},
 };
@@ -155,8 +171,7 @@ constexpr std::array commands{
 bool dispatch_page_call(shell::App& app, shell::PageCall& call, const std::string& start_url) {
   for (const Command& command : commands) {
     if (command.name != call.command) continue;
-    if (command.callers == Callers::SitePageInMainWindow &&
-        !is_site_page_in_main_window(call.window_label, call.page_url, start_url)) {
+    if (!caller_allowed(command.callers, call, start_url)) {
       call.responder.reject(
           shell::not_allowed_text(call.command, call.window_label, call.page_url));
       return true;
