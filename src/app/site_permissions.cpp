@@ -87,8 +87,15 @@ util::Status SitePermissions::forget() {
   return stored_.with([&](Stored& stored) -> util::Status {
     stored.answers.clear();
     if (stored.file == FileState::Unreadable) return {};
-    stored.file = FileState::Read;
+    // Before load() has looked, only a file it could read is taken for the answers' file;
+    // anything else at the path is left for load() to report.
     std::error_code failed;
+    if (stored.file == FileState::NotRead &&
+        (!std::filesystem::is_regular_file(file_, failed) ||
+         std::filesystem::file_size(file_, failed) > kMaxSitePermissionsFileBytes)) {
+      return {};
+    }
+    stored.file = FileState::Read;
     std::filesystem::remove(file_, failed);
     if (failed) return util::error("Failed to forget site permissions: " + failed.message());
     return {};

@@ -163,6 +163,9 @@ TEST(SitePermissions, AnUnreadableFileMeansNoAnswersAndIsLeftAsItIs) {
     const auto path = dir.path() / app::kSitePermissionsFileName;
     c.put(path);
     const auto type_before = std::filesystem::symlink_status(path).type();
+    // Forgotten even before the file was looked at.
+    ASSERT_TRUE(app::SitePermissions(dir.path(), kStart).forget());
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type_before);
 
     auto permissions = loaded(dir.path());
     EXPECT_EQ(permissions->decide(call), PermissionVerdict::Ask);
