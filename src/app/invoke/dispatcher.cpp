@@ -107,17 +107,18 @@ void run_clear_cache_and_restart(shell::App& app, shell::PageCall& call) {
 enum class Runs {
   OnArrival,
   AsTask,
-  // In the runtime's transfer lane, grouped by the server fetched from, so that downloads hanging
-  // on one server hold neither the other commands nor downloads from other servers.
+  // In the runtime's transfer lane, grouped by the server fetched from, so that downloads (and
+  // notification icons) hanging on one server hold neither the other commands nor fetches from
+  // other servers.
   AsTransfer,
 };
 
-// The host the download's URL names, in lower case; empty when there is none to read.
-std::string download_server(const shell::PageCall& call) {
+// The host that the parameter `key` names, in lower case; empty when there is none to read.
+std::string transfer_server(const shell::PageCall& call, std::string_view key) {
   if (!call.args.is_object()) return {};
   const auto params = call.args.find("params");
   if (params == call.args.end() || !params->is_object()) return {};
-  const auto url = params->find("url");
+  const auto url = params->find(key);
   if (url == params->end() || !url->is_string()) return {};
   const auto parsed = shell::parse_url(url->get<std::string>());
   if (!parsed) return {};
@@ -149,15 +150,18 @@ struct Command {
   Runs runs;
   Callers callers;
   void (*run)(shell::App&, shell::PageCall&);
+  // For a transfer: the parameter naming the address it fetches from.
+  std::string_view fetched_from = "";
 };
 
 constexpr std::array commands{
-    Command{"download_file", Runs::AsTransfer, Callers::AnyPage, run_download_file},
+    Command{"download_file", Runs::AsTransfer, Callers::AnyPage, run_download_file, "url"},
     // A transfer: it may wait for the page's upload of its bytes.
     Command{"download_file_by_binary", Runs::AsTransfer, Callers::AnyPage,
-            run_download_file_by_binary},
-    // Both wait for the session bus.
-    Command{"send_notification", Runs::AsTask, Callers::AnyPage, run_send_notification},
+            run_download_file_by_binary, "url"},
+    // May fetch its icon first, then waits for the session bus.
+    Command{"send_notification", Runs::AsTransfer, Callers::AnyPage, run_send_notification, "icon"},
+    // Waits for the session bus.
     Command{"close_notification", Runs::AsTask, Callers::AnyPage, run_close_notification},
     Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},
     Command{"show_download_in_folder", Runs::AsTask, Callers::PersonsClickInMainWindow,
@@ -180,7 +184,8 @@ bool dispatch_page_call(shell::App& app, shell::PageCall& call, const std::strin
       command.run(app, call);
       return true;
     }
-    std::string server = command.runs == Runs::AsTransfer ? download_server(call) : "";
+    std::string server =
+        command.runs == Runs::AsTransfer ? transfer_server(call, command.fetched_from) : "";
     auto moved = std::make_shared<shell::PageCall>(std::move(call));
     auto task = [&app, moved, run = command.run] { run(app, *moved); };
     if (command.runs == Runs::AsTransfer) {
