@@ -1,6 +1,7 @@
 #include "app/site_permissions.h"
 
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "app/site_pages.h"
@@ -71,16 +72,31 @@ PermissionVerdict SitePermissions::decide(const shell::PermissionRequest& reques
 }
 
 util::Status SitePermissions::remember(const shell::PermissionRequest& request, bool allowed) {
+  if (!record(request, allowed)) return {};
+  return save();
+}
+
+bool SitePermissions::record(const shell::PermissionRequest& request, bool allowed) {
   // Answers for origins that are not the site's are never asked for, so never stored.
-  if (!is_site_origin(request.origin, start_url_)) return {};
-  return stored_.with([&](Stored& stored) -> util::Status {
+  if (!is_site_origin(request.origin, start_url_)) return false;
+  return stored_.with([&](Stored& stored) {
     for (const PermissionKind kind : request.kinds) stored.answers[request.origin][kind] = allowed;
-    if (stored.file != FileState::Read) return {};
-    std::error_code failed;
-    std::filesystem::create_directories(file_.parent_path(), failed);
-    if (failed) return util::error(failed.message());
-    return util::replace_file(file_, format_permission_answers(stored.answers));
+    return stored.file == FileState::Read;
   });
+}
+
+util::Status SitePermissions::save() {
+  std::lock_guard lock(writing_);
+  // Nothing to keep once forgotten: a write queued before that must not bring the file back.
+  const auto text = stored_.with([](const Stored& stored) -> std::optional<std::string> {
+    if (stored.file != FileState::Read || stored.answers.empty()) return std::nullopt;
+    return format_permission_answers(stored.answers);
+  });
+  if (!text) return {};
+  std::error_code failed;
+  std::filesystem::create_directories(file_.parent_path(), failed);
+  if (failed) return util::error(failed.message());
+  return util::replace_file(file_, *text);
 }
 
 util::Status SitePermissions::forget() {
@@ -102,13 +118,16 @@ util::Status SitePermissions::forget() {
   });
 }
 
-std::shared_ptr<const shell::PermissionPolicy> SitePermissions::policy() {
+std::shared_ptr<const shell::PermissionPolicy> SitePermissions::policy(shell::Runtime& runtime) {
   auto self = shared_from_this();
   return std::make_shared<const shell::PermissionPolicy>(shell::PermissionPolicy{
       [self](const shell::PermissionRequest& request) { return self->decide(request); },
-      [self](const shell::PermissionRequest& request, bool allowed) {
-        if (auto stored = self->remember(request, allowed); !stored)
-          std::cerr << "[Selo] Failed to store site permission: " << stored.error() << std::endl;
+      [self, &runtime](const shell::PermissionRequest& request, bool allowed) {
+        if (!self->record(request, allowed)) return;
+        runtime.spawn([self] {
+          if (auto saved = self->save(); !saved)
+            std::cerr << "[Selo] Failed to store site permission: " << saved.error() << std::endl;
+        });
       }});
 }
 

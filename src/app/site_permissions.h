@@ -4,11 +4,13 @@
 // origin and kind and remembered in a file of the application's data directory.
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "app/permission_answers.h"
 #include "shell/app.h"
+#include "shell/runtime.h"
 #include "shell/site_permission.h"
 #include "util/guarded.h"
 #include "util/result.h"
@@ -35,14 +37,20 @@ class SitePermissions : public std::enable_shared_from_this<SitePermissions> {
   void load();
   // Block until load() has read the answers: nothing is asked that could overwrite them.
   shell::PermissionVerdict decide(const shell::PermissionRequest& request);
-  // Stores the answer for every kind of the request.
+  // Takes the answer for every kind of the request and writes the file.
   util::Status remember(const shell::PermissionRequest& request, bool allowed);
   // Forgets every answer and removes the file (not a thing at its path that could not be read).
   util::Status forget();
-  // What windows hand their pages' requests to; it keeps this object alive.
-  std::shared_ptr<const shell::PermissionPolicy> policy();
+  // What windows hand their pages' requests to; it keeps this object alive. Answers count at once;
+  // the file is written by a worker of the runtime, since that waits for the disk.
+  std::shared_ptr<const shell::PermissionPolicy> policy(shell::Runtime& runtime);
 
  private:
+  // True when the answer changed what the file should hold.
+  bool record(const shell::PermissionRequest& request, bool allowed);
+  // Writes the answers as they are now, if the file is the program's to write.
+  util::Status save();
+
   enum class FileState { NotRead, Read, Unreadable };
   struct Stored {
     FileState file = FileState::NotRead;
@@ -52,6 +60,9 @@ class SitePermissions : public std::enable_shared_from_this<SitePermissions> {
   std::filesystem::path file_;
   std::string start_url_;
   util::Guarded<Stored> stored_;
+  // One writer at a time; each writes the latest answers, so the last write wins whatever the
+  // order.
+  std::mutex writing_;
 };
 
 // Forgets the answers of the application's site permissions, if it keeps any; a failure is

@@ -65,7 +65,9 @@ class SitePermissionsTest(unittest.TestCase):
                         self.assertEqual(app.title(prompt), PROMPT)
                         press_keys(session, prompt, key)
                         self.assertEqual(answers(page, 1) == [PERMISSION_DENIED], refused)
-                        self.assertEqual(stored(session), {SITE: {"location": kept}})
+                        # Written by a worker, soon after the answer.
+                        wait_for("the answer stored", lambda: stored(session),
+                                 lambda answers: answers == {SITE: {"location": kept}})
                         # A new page asks again without a prompt and gets the same answer.
                         page.reload()
                         page.run(ASK_FROM_FRAMES % 1)

@@ -97,7 +97,9 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
         failure, address,
         util::messages_in_chinese(std::nullopt) ? PageLanguage::Chinese : PageLanguage::English);
   };
-  if (auto permissions = app.state<SitePermissions>()) spec.permissions = permissions->policy();
+  if (auto permissions = app.state<SitePermissions>()) {
+    spec.permissions = permissions->policy(app.runtime());
+  }
   spec.title_bar_style =
       c.hide_title_bar ? shell::TitleBarStyle::Overlay : shell::TitleBarStyle::Visible;
   if (c.dark_mode) spec.theme = shell::Theme::Dark;
