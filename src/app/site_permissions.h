@@ -35,7 +35,8 @@ class SitePermissions : public std::enable_shared_from_this<SitePermissions> {
 
   // Reads the file; for a worker, since it waits for the disk.
   void load();
-  // Block until load() has read the answers: nothing is asked that could overwrite them.
+  // The verdict is Block until load() has read the answers: nothing is asked that could overwrite
+  // them.
   shell::PermissionVerdict decide(const shell::PermissionRequest& request);
   // Takes the answer for every kind of the request and writes the file.
   util::Status remember(const shell::PermissionRequest& request, bool allowed);
@@ -46,7 +47,7 @@ class SitePermissions : public std::enable_shared_from_this<SitePermissions> {
   std::shared_ptr<const shell::PermissionPolicy> policy(shell::Runtime& runtime);
 
  private:
-  // True when the answer changed what the file should hold.
+  // Takes the answer in; true when the file is to be written again.
   bool record(const shell::PermissionRequest& request, bool allowed);
   // Writes the answers as they are now, if the file is the program's to write.
   util::Status save();
