@@ -499,7 +499,7 @@
     triggerPasteAsPlainText, pasteAsPlainTextPending: false,
     DOWNLOADABLE_FILE_EXTENSIONS, ALL_DOWNLOADABLE_EXTENSIONS, PREVIEWABLE_MEDIA_EXTENSIONS,
     DOWNLOAD_PATH_PATTERNS, getUserLanguage, isChineseLanguage, showDownloadError, getExtension,
-    isPreviewableMedia, isDownloadableFile, getFilenameFromUrl,
+    isPreviewableMedia, isDownloadableFile, getFilenameFromUrl, registrableDomain,
   });
 
   document.addEventListener('DOMContentLoaded', () => {

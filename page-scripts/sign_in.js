@@ -4,15 +4,24 @@
 (() => {
   'use strict';
 
-  // Searched anywhere in the lower-cased host name, path and whole URL.
-  const AUTH_URL_PATTERNS = [
-    /accounts\.google\.com/,
-    /accounts\.google\.[a-z]+/,
-    /login\.microsoftonline\.com/,
-    /github\.com\/login/,
-    /facebook\.com\/.*\/dialog/,
-    /twitter\.com\/oauth/,
-    /appleid\.apple\.com/,
+  // Taken now, before any page script runs, so that a page cannot swap it.
+  const registrableDomain = window.registrableDomain;
+
+  // Identity providers, recognised by the registrable domain of the host (never
+  // by text that merely appears in it, as in accounts.google.com.example.net),
+  // the one label before it where sign-in has a host of its own, and the path.
+  const PROVIDERS = [
+    // accounts.google.com, accounts.google.co.jp, ...: Google's country domains.
+    { domain: /^google\.(?:com?\.)?[a-z]{2,3}$/, label: 'accounts' },
+    { domain: /^microsoftonline\.com$/, label: 'login' },
+    { domain: /^facebook\.com$/, path: /\/dialog(?:\/|$)/ },
+    { domain: /^twitter\.com$/, path: /^\/oauth(?:\/|$)/ },
+    { domain: /^apple\.com$/, label: 'appleid' },
+  ];
+
+  // Sign-in paths on any host, searched in the lower-cased path alone: a query
+  // or fragment that mentions one (?next=/login, #/auth/) is no sign-in page.
+  const AUTH_PATH_PATTERNS = [
     /\/oauth\//,
     /\/auth\//,
     /\/authorize/,
@@ -28,17 +37,28 @@
     'AppleAuthentication', 'oauth2', 'oauth', 'google-auth', 'auth-popup', 'signin', 'login',
   ];
 
+  function isProviderPage(host, path) {
+    if (typeof registrableDomain !== 'function') return false;
+    const domain = registrableDomain(host);
+    return PROVIDERS.some((provider) => provider.domain.test(domain) &&
+      (provider.label === undefined || host === `${provider.label}.${domain}`) &&
+      (provider.path === undefined || provider.path.test(path)));
+  }
+
   // An address that cannot be resolved (or a value whose conversion to text
-  // throws) is never a sign-in URL.
+  // throws), or one that is not a web page, is never a sign-in URL.
   function matchesAuthUrl(url, baseUrl = window.location.href) {
-    let parts;
+    let host;
+    let path;
     try {
       const parsed = new URL(url, baseUrl);
-      parts = [parsed.hostname, parsed.pathname, parsed.href].map((part) => part.toLowerCase());
+      if (parsed.protocol !== 'https:' && parsed.protocol !== 'http:') return false;
+      host = parsed.hostname.toLowerCase().replace(/\.$/, '');
+      path = parsed.pathname.toLowerCase();
     } catch {
       return false;
     }
-    const matches = AUTH_URL_PATTERNS.some((pattern) => parts.some((part) => pattern.test(part)));
+    const matches = isProviderPage(host, path) || AUTH_PATH_PATTERNS.some((pattern) => pattern.test(path));
     if (matches) console.log('[Selo] OAuth URL detected:', url);
     return matches;
   }

@@ -66,7 +66,8 @@
     };
 
     // A button on the toast shown last that asks the program to show the
-    // saved file, named by its token, in its folder.
+    // saved file, named by its token, in its folder. The bridge sends its call
+    // when, and only when, the person clicks it.
     window.seloToastAction = function seloToastAction(label, download) {
       if (!lastToast || !lastToast.toast.isConnected) return;
       const { toast } = lastToast;
@@ -75,10 +76,8 @@
       button.style.cssText =
         'margin-left:12px;padding:0 8px;height:24px;border:0;border-radius:4px;' +
         'background:rgba(255,255,255,.9);color:#000;font-size:12px;cursor:pointer;';
-      button.addEventListener('click', () => {
-        const shell = window.__SHELL__;
-        if (shell) shell.invoke('show_download_in_folder', { download }).catch(() => {});
-      });
+      button.setAttribute('data-selo-clicked-call',
+        JSON.stringify({ cmd: 'show_download_in_folder', args: { download } }));
       toast.appendChild(button);
       clearTimeout(lastToast.timer);
       lastToast.timer = fadeLater(toast, ACTION_TOAST_DISPLAY_MS);

@@ -4,11 +4,13 @@
 // origin and kind and remembered in a file of the application's data directory.
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "app/permission_answers.h"
 #include "shell/app.h"
+#include "shell/runtime.h"
 #include "shell/site_permission.h"
 #include "util/guarded.h"
 #include "util/result.h"
@@ -23,31 +25,45 @@ shell::PermissionVerdict decide_permission(const shell::PermissionRequest& reque
                                            std::string_view start_url,
                                            const PermissionAnswers& answers);
 
-// The answers of one data directory, read from the file when first needed and written to it as
-// one step after every change. Any thread.
+// The answers of one data directory, read from the file by load() and written to it as one step
+// after every change. A file that cannot be read (a folder, a pipe, a device, too large, refused)
+// counts as no answers: that is said once on the standard error stream, and the thing at the path
+// is left as it is, the answers of this run kept in memory only. Any thread.
 class SitePermissions : public std::enable_shared_from_this<SitePermissions> {
  public:
   SitePermissions(std::filesystem::path dir, std::string start_url);
 
+  // Reads the file; for a worker, since it waits for the disk.
+  void load();
+  // The verdict is Block until load() has read the answers: nothing is asked that could overwrite
+  // them.
   shell::PermissionVerdict decide(const shell::PermissionRequest& request);
-  // Stores the answer for every kind of the request.
+  // Takes the answer for every kind of the request and writes the file.
   util::Status remember(const shell::PermissionRequest& request, bool allowed);
-  // Forgets every answer and removes the file.
+  // Forgets every answer and removes the file (not a thing at its path that could not be read).
   util::Status forget();
-  // What windows hand their pages' requests to; it keeps this object alive.
-  std::shared_ptr<const shell::PermissionPolicy> policy();
+  // What windows hand their pages' requests to; it keeps this object alive. Answers count at once;
+  // the file is written by a worker of the runtime, since that waits for the disk.
+  std::shared_ptr<const shell::PermissionPolicy> policy(shell::Runtime& runtime);
 
  private:
+  // Takes the answer in; true when the file is to be written again.
+  bool record(const shell::PermissionRequest& request, bool allowed);
+  // Writes the answers as they are now, if the file is the program's to write.
+  util::Status save();
+
+  enum class FileState { NotRead, Read, Unreadable };
   struct Stored {
-    bool read = false;
+    FileState file = FileState::NotRead;
     PermissionAnswers answers;
   };
-  // The answers, read from the file the first time.
-  PermissionAnswers& answers(Stored& stored) const;
 
   std::filesystem::path file_;
   std::string start_url_;
   util::Guarded<Stored> stored_;
+  // One writer at a time; each writes the latest answers, so the last write wins whatever the
+  // order.
+  std::mutex writing_;
 };
 
 // Forgets the answers of the application's site permissions, if it keeps any; a failure is

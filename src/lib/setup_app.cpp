@@ -17,8 +17,11 @@ util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
   app.manage(std::make_shared<app::MultiWindowState>(captures.shell, captures.selo));
   app.manage(std::make_shared<app::SavedDownloads>());
   if (auto dir = app.app_data_dir(); dir && !captures.selo.windows.empty()) {
-    app.manage(std::make_shared<app::SitePermissions>(std::move(dir).value(),
-                                                      captures.selo.windows.front().url));
+    auto permissions = std::make_shared<app::SitePermissions>(std::move(dir).value(),
+                                                              captures.selo.windows.front().url);
+    app.manage(permissions);
+    // Read long before a page can ask, and never by the main thread.
+    app.runtime().spawn([permissions] { permissions->load(); });
   }
   auto menu = app::build_app_menu(captures.multi_window);
   if (!menu) return util::error(menu.error());

@@ -1,6 +1,7 @@
 #include "shell/access_list.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace shell {
 
@@ -40,6 +41,13 @@ bool split_url(std::string_view url, SchemeAndHost& out) {
 }
 
 }  // namespace
+
+bool names_local_scheme(std::string_view url) {
+  return url.size() > local_scheme.size() && url[local_scheme.size()] == ':' &&
+         std::equal(local_scheme.begin(), local_scheme.end(), url.begin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
+}
 
 bool url_matches_pattern(std::string_view url, std::string_view pattern) {
   SchemeAndHost page;

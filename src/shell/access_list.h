@@ -37,4 +37,8 @@ std::string not_allowed_text(std::string_view operation, std::string_view window
 // The scheme the program's own front-end files are served under.
 inline constexpr std::string_view local_scheme = "selo";
 
+// True when the URL's scheme, compared without case, is the program's own (not one that merely
+// starts like it).
+bool names_local_scheme(std::string_view url);
+
 }  // namespace shell

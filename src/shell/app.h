@@ -48,8 +48,8 @@ class App {
   virtual util::Status notify(const Notification& notification) = 0;
   // Takes the notification shown with this key off the desktop; nothing when there is none.
   virtual void withdraw_notification(const std::string& key) = 0;
-  // Hands the URL to the desktop's default handler; a URL that check_external_url refuses is
-  // refused with its text and the desktop is not asked.
+  // Hands the URL to the desktop's default handler, a mailto: URL without its attachments; a URL
+  // that check_external_url refuses is refused with its text and the desktop is not asked.
   virtual util::Status open_external(const std::string& url) = 0;
   // Opens the file's folder in the desktop's file manager, the file selected where the file manager
   // can; else the folder alone. Waits for the desktop's answer: not on the main thread.

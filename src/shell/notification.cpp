@@ -23,9 +23,9 @@ void cut_to(std::string& text, std::size_t max_bytes) {
 Notification within_limits(Notification notification) {
   cut_to(notification.title, max_notification_title_bytes);
   cut_to(notification.body, max_notification_body_bytes);
-  if (notification.icon.size() > max_notification_icon_bytes ||
-      !util::is_valid_utf8(notification.icon)) {
-    notification.icon.clear();
+  if (notification.icon_image.size() > max_notification_icon_bytes ||
+      !is_icon_image(notification.icon_image)) {
+    notification.icon_image.clear();
   }
   return notification;
 }

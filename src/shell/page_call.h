@@ -48,6 +48,9 @@ struct PageCall {
   std::string page_url;
   // Binary bodies sent beside the message; the arguments name them as {"__bytes": <index>}.
   std::vector<std::shared_ptr<PageBytes>> bytes = {};
+  // True only for the call of an action the program put into the page, sent by the bridge because
+  // the person clicked it; no call the page makes itself is.
+  bool persons_click = false;
 };
 
 class App;

@@ -66,6 +66,10 @@ struct WindowSpec {
   bool fullscreen = false;
   bool drag_drop = true;
   NewWindowHandler new_window_handler;
+  // Whether the window's pages may navigate to the program's own scheme: true for a window of the
+  // program's own front-end. Its documents count as the program's own, so a window of a web site
+  // refuses every navigation and popup there (the program itself never loads one in it).
+  bool pages_may_open_local_scheme = true;
   // Answers the pages' requests for devices and services; without one every request is refused.
   std::shared_ptr<const PermissionPolicy> permissions;
   // Run at the start of every document of the top-level frame, in order, never in frames.

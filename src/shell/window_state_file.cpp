@@ -1,23 +1,20 @@
 #include "shell/window_state_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "util/atomic_file.h"
-#include "util/unique_fd.h"
+#include "util/small_file.h"
 
 namespace shell {
 
 namespace {
 
 using Json = nlohmann::json;
+
+// Far more than the states of every window anyone opens.
+constexpr std::size_t kMaxWindowStateFileBytes = 1 << 20;
 
 std::optional<std::int64_t> read_integer(const Json& value, std::int64_t min, std::int64_t max) {
   std::int64_t number = 0;
@@ -107,25 +104,11 @@ std::string format_window_states(const WindowStates& states) {
   return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-WindowStates read_window_state_file(const std::filesystem::path& dir) {
-  // Not blocking, so that a pipe put at the path cannot hold up the start; anything but a regular
-  // file is then refused.
-  const util::UniqueFd file(
-      ::open((dir / kWindowStateFileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat status {};
-  if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  std::string text;
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return {};
-    }
-    text.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  return parse_window_states(text).value_or(WindowStates{});
+util::Result<WindowStates> read_window_state_file(const std::filesystem::path& dir) {
+  auto text = util::read_small_file(dir / kWindowStateFileName, kMaxWindowStateFileBytes);
+  if (!text) return util::error(text.error());
+  if (!text.value()) return WindowStates{};
+  return parse_window_states(*text.value()).value_or(WindowStates{});
 }
 
 util::Status write_window_state_file(const std::filesystem::path& dir, const WindowStates& states) {

@@ -38,8 +38,9 @@ std::optional<WindowStates> parse_window_states(std::string_view text);
 // Pretty-printed with two spaces, the keys of each state in the order of WindowState.
 std::string format_window_states(const WindowStates& states);
 
-// A missing, unreadable or unparsable file gives no states.
-WindowStates read_window_state_file(const std::filesystem::path& dir);
+// A missing or unparsable file gives no states; one that cannot be read (not a regular file, too
+// large, refused by the system) gives the reason.
+util::Result<WindowStates> read_window_state_file(const std::filesystem::path& dir);
 // Creates the directory with its parents and replaces the file as one step.
 util::Status write_window_state_file(const std::filesystem::path& dir, const WindowStates& states);
 

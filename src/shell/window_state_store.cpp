@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <utility>
 
 namespace shell {
@@ -150,7 +151,16 @@ util::Status apply_saved(Window& window, const WindowState& saved, StateKinds ki
 }  // namespace
 
 WindowStateStore::WindowStateStore(std::filesystem::path dir, StateKinds kinds)
-    : dir_(std::move(dir)), kinds_(kinds), states_(read_window_state_file(dir_)) {}
+    : dir_(std::move(dir)), kinds_(kinds) {
+  auto read = read_window_state_file(dir_);
+  if (read) {
+    states_ = std::move(read).value();
+  } else {
+    writable_ = false;
+    std::cerr << "[Selo] Window states not restored; the file is left as it is: " << read.error()
+              << std::endl;
+  }
+}
 
 std::optional<WindowState> WindowStateStore::entry(const std::string& label) const {
   std::lock_guard lock(mutex_);
@@ -229,6 +239,7 @@ util::Status WindowStateStore::save(const std::vector<std::shared_ptr<Window>>& 
   }
   std::lock_guard lock(mutex_);
   for (const auto& [label, seen] : observed) apply(seen, states_[label]);
+  if (!writable_) return {};
   return write_window_state_file(dir_, states_);
 }
 

@@ -23,7 +23,9 @@ namespace shell {
 
 class WindowStateStore {
  public:
-  // Reads the file in the directory; kinds selects what is restored and followed.
+  // Reads the file in the directory; kinds selects what is restored and followed. A file that
+  // cannot be read is reported once on the standard error stream and then left as it is: the
+  // states are kept for this run only.
   WindowStateStore(std::filesystem::path dir, StateKinds kinds);
 
   StateKinds kinds() const { return kinds_; }
@@ -48,7 +50,7 @@ class WindowStateStore {
   void follow(const WindowEvent& event);
 
   // Refreshes the entry of every given window that has one, with these kinds, then writes the
-  // whole map. A failed refresh writes nothing.
+  // whole map. A failed refresh writes nothing, and neither does a store whose file was unreadable.
   util::Status save(const std::vector<std::shared_ptr<Window>>& windows, StateKinds kinds);
 
  private:
@@ -56,6 +58,9 @@ class WindowStateStore {
 
   const std::filesystem::path dir_;
   const StateKinds kinds_;
+  // False when the file at the path could not be read: what is there is not the program's to
+  // replace.
+  bool writable_ = true;
   mutable std::mutex mutex_;
   WindowStates states_;
 };

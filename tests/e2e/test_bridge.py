@@ -152,6 +152,8 @@ class BridgeTest(unittest.TestCase):
         self.assertTrue(0 < height_1 - 300 < 60, sizes)
 
     def test_notifications_from_the_main_page_and_from_popups_reach_the_desktop(self):
+        # Without an image of their own, the notifications show the program's icon.
+        icon = "com.selo.e2e-bridge"
         self.assertEqual(self.page.run("return (await commandResults())[0];"), {"ok": True, "value": None})
         self.open_popup(f"{HTTPS}/secondary.html", 400, 300)
         self.assertEqual(self.page.run("return await notify();"), {"ok": True, "value": None})
@@ -159,7 +161,7 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(self.page.run("return await notify();"), {"ok": True, "value": None})
         shown = self.notifications.wait_for_count(3)
         self.assertEqual([(n["summary"], n["body"], n["icon"]) for n in shown],
-                         [("Hi", "There", "")] + [("From", "secondary", "")] * 2)
+                         [("Hi", "There", icon)] + [("From", "secondary", icon)] * 2)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ import time
 import unittest
 
 from harness.app import App, program
+from harness.desktop import click_in_page
 from harness.page_driver import PageDriver
 from harness.server import FixtureSite
 from harness.session import Session
@@ -49,6 +50,15 @@ def slow_body(with_length, attachment=False):
     return answer
 
 
+def click_newest_action(session, app, page):
+    """The person clicks the button of the newest toast that offers one."""
+    page.run("""
+        const buttons = [...document.querySelectorAll('body > div > button')];
+        buttons.forEach((button) => button.removeAttribute('id'));
+        buttons.at(-1).id = 'newest-action';""")
+    click_in_page(session, app, app.wait_for_window()[0], page, "#newest-action")
+
+
 class DownloadProgressTest(unittest.TestCase):
     def test_slow_downloads_show_progress_and_the_saved_file_can_be_shown_in_its_folder(self):
         with Session() as session, FixtureSite() as site:
@@ -57,7 +67,7 @@ class DownloadProgressTest(unittest.TestCase):
             site.routes["/unsized"] = slow_body(with_length=False)
             site.routes["/attached"] = slow_body(with_length=True, attachment=True)
             page = PageDriver(site)
-            with App(session, program("downloads")):
+            with App(session, program("downloads")) as app:
                 page.wait_ready()
                 page.run(WATCH_TOASTS)
                 # (how the download starts, the saved name, what the progress toasts end with)
@@ -87,9 +97,7 @@ class DownloadProgressTest(unittest.TestCase):
                               .filter((n) => n.style.zIndex === '999999')
                               .filter((n) => n.textContent.startsWith('Downloading')).length;"""), 0)
                         before = len(file_manager.entries())
-                        page.run("""
-                            const buttons = [...document.querySelectorAll('body > div > button')];
-                            buttons.at(-1).click();""")
+                        click_newest_action(session, app, page)
                         shown = file_manager.wait_for_count(before + 1)
                         self.assertEqual(shown[-1], {"method": "ShowItems",
                                                      "uris": ["file://" + saved]})
@@ -98,19 +106,53 @@ class DownloadProgressTest(unittest.TestCase):
         with Session() as session, FixtureSite() as site:
             site.routes["/quick"] = lambda handler: handler.send_body(200, b"quick", "text/plain")
             page = PageDriver(site)
-            with App(session, program("downloads")):
+            with App(session, program("downloads")) as app:
                 page.wait_ready()
                 page.run("""await window.__SHELL__.invoke('download_file', {params: {
                     url: location.origin + '/quick', filename: 'quick.txt', language: 'en-US'}});""")
-                # A token the program did not give names nothing.
-                refused = page.run("""
-                    try { await window.__SHELL__.invoke('show_download_in_folder', {download: 'made-up'}); }
-                    catch (e) { return String((e && e.message) || e); }""")
-                self.assertEqual(refused, "Unknown download")
-                page.run("document.querySelector('body > div > button').click();")
+                click_newest_action(session, app, page)
                 opened = wait_for("the folder opened", session.opened_urls.entries)
                 # The desktop hands a local folder to its handler as a path.
                 self.assertEqual(opened, [{"url": session.downloads}])
+
+    def test_the_folder_opens_only_once_for_each_click_of_the_person_on_the_toast(self):
+        with Session() as session, FixtureSite() as site:
+            file_manager = session.start_file_manager()
+            site.routes["/quick"] = lambda handler: handler.send_body(200, b"quick", "text/plain")
+            page = PageDriver(site)
+            with App(session, program("downloads")) as app:
+                page.wait_ready()
+                page.run("""await window.__SHELL__.invoke('download_file', {params: {
+                    url: location.origin + '/quick', filename: 'quick.txt', language: 'en-US'}});""")
+                # The page reads the token off the button and tries everything a script can: the
+                # call itself, 50 times, the button's click() and made-up click events.
+                tried = page.run("""
+                    const button = document.querySelector('body > div > button');
+                    const call = button.getAttribute('data-selo-clicked-call');
+                    const {download} = JSON.parse(call).args;
+                    const outcomes = await Promise.all(Array.from({length: 50}, () =>
+                        window.__SHELL__.invoke('show_download_in_folder', {download})
+                          .then(() => 'opened', (e) => String((e && e.message) || e))));
+                    button.click();
+                    button.dispatchEvent(new MouseEvent('click', {bubbles: true}));
+                    const made = document.createElement('b');
+                    made.setAttribute('data-selo-clicked-call', call);
+                    document.body.append(made);
+                    made.click();
+                    return [...new Set(outcomes)];""")
+                self.assertEqual(tried, ["show_download_in_folder not allowed on window selo, URL: "
+                                         f"{page.run('return location.href;')}"])
+                # One click of the person opens the folder once; the page's attempts before it
+                # opened nothing.
+                click_newest_action(session, app, page)
+                saved = os.path.join(session.downloads, "quick.txt")
+                self.assertEqual(file_manager.wait_for_count(1),
+                                 [{"method": "ShowItems", "uris": ["file://" + saved]}])
+                # A second click, a second time.
+                click_newest_action(session, app, page)
+                self.assertEqual(len(file_manager.wait_for_count(2)), 2)
+                self.assertEqual(session.opened_urls.entries(), [])
+                app.running()
 
 
 if __name__ == "__main__":

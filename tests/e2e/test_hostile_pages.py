@@ -187,7 +187,8 @@ class HostilePagesTest(unittest.TestCase):
                 self.assertLessEqual(len(first["summary"].encode()), 1024)
                 self.assertTrue(first["summary"].endswith("a\u2026"))
                 self.assertLessEqual(len(first["body"].encode()), 16 * 1024)
-                self.assertEqual(first["icon"], "")
+                # An icon that is no image the program got itself gives way to the program's own.
+                self.assertEqual(first["icon"], "com.selo.e2e-hostile")
                 self.assertEqual((second["summary"], second["body"]), ("Hi", "There"))
                 app.running()
 

@@ -95,6 +95,25 @@ class LifecycleTest(unittest.TestCase):
                 self.assertLess(geometry["x"], 1920)
                 self.assertLess(geometry["y"], 1080)
 
+    def test_an_unreadable_window_state_file_is_said_once_and_left_as_it_is(self):
+        # A pipe would hold up a reader that waits for a writer, a link to /dev/zero one that reads
+        # to the end; as root, modes make nothing unreadable.
+        for name, put in (("a pipe", os.mkfifo), ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path))):
+            with self.subTest(name), Session() as session, FixtureSite():
+                data = os.path.join(session.env["XDG_DATA_HOME"], "com.selo.e2e-closing")
+                os.makedirs(data)
+                state_file = os.path.join(data, ".window-state.json")
+                put(state_file)
+                kind = os.lstat(state_file).st_mode
+                with App(session, program("closing")) as app:
+                    window = app.wait_for_window()[0]
+                    close_with_button(app, window)
+                    self.assertEqual(app.process.wait(timeout=30), 0)
+                said = [line for line in app.stderr().splitlines() if "Window states not restored" in line]
+                self.assertEqual(len(said), 1, app.stderr())
+                self.assertIn(state_file, said[0])
+                self.assertEqual(os.lstat(state_file).st_mode, kind)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -148,6 +148,9 @@ class LinkRoutingTest(unittest.TestCase):
             ("same host, _new", None, f"{SITE}/landing.html?10", "_new", "browser"),
             ("same host, _new, forced inside", force, f"{SITE}/landing.html?11", "_new", "window"),
             ("sign-in link without the setting", no_sign_in_window, f"{SITE}/login?12", "", "window"),
+            # Another site that only mentions a sign-in path after its path is no sign-in page.
+            ("other host, sign-in path in the query", None, f"{OTHER_HOST}/landing.html?next=/login", "", "browser"),
+            ("other host, sign-in path in the fragment", None, f"{OTHER_HOST}/landing.html?14#/auth/", "", "browser"),
             ("mail", None, "mailto:hr@example.com", "", "browser"),
             ("document", None, f"{SAME_HOST}/files/report.pdf", "", "report.pdf"),
             ("document on another host", None, f"{OTHER_HOST}/files/report.pdf?x=1", "", "report.pdf"),

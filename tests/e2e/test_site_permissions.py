@@ -1,6 +1,7 @@
 """Pages asking for the location, camera, microphone, screen or notifications: the wrapped site's
 pages get a native prompt once per origin and kind, the answer is kept in the application's data
 directory, other sites are refused without a prompt, and a flood of requests gets one prompt."""
+import contextlib
 import json
 import os
 import time
@@ -64,7 +65,9 @@ class SitePermissionsTest(unittest.TestCase):
                         self.assertEqual(app.title(prompt), PROMPT)
                         press_keys(session, prompt, key)
                         self.assertEqual(answers(page, 1) == [PERMISSION_DENIED], refused)
-                        self.assertEqual(stored(session), {SITE: {"location": kept}})
+                        # Written by a worker, soon after the answer.
+                        wait_for("the answer stored", lambda: stored(session),
+                                 lambda answers: answers == {SITE: {"location": kept}})
                         # A new page asks again without a prompt and gets the same answer.
                         page.reload()
                         page.run(ASK_FROM_FRAMES % 1)
@@ -99,6 +102,42 @@ class SitePermissionsTest(unittest.TestCase):
                 self.assertEqual(len(settled) - settled.count(PERMISSION_DENIED), 8)
                 self.assertEqual(prompts(session), [])
                 self.assertTrue(app.running())
+
+    def test_an_unreadable_answers_file_is_left_as_it_is_and_the_site_is_asked(self):
+        # As root, modes do not make a file unreadable: a folder, a pipe and a link to an endless
+        # device do, each in its own way.
+        things = {
+            "a folder": lambda path: os.mkdir(path),
+            "a pipe": lambda path: os.mkfifo(path),
+            "a link to /dev/zero": lambda path: os.symlink("/dev/zero", path),
+        }
+        with Session() as session, FixtureSite() as site:
+            data = os.path.join(session.env["XDG_DATA_HOME"], BUS_NAME)
+            path = os.path.join(data, ".site-permissions.json")
+            os.makedirs(data, exist_ok=True)
+            for name, put in things.items():
+                with self.subTest(name), contextlib.ExitStack() as cleanup:
+                    put(path)
+                    cleanup.callback(lambda: os.rmdir(path) if os.path.isdir(path) and not os.path.islink(path)
+                                     else os.remove(path))
+                    kind = os.lstat(path).st_mode
+                    page = PageDriver(site)
+                    with App(session, program("basic")) as app:
+                        page.wait_ready()
+                        page.send(ASK_FROM_FRAMES % 1)
+                        prompt = wait_for("the prompt", lambda: prompts(session))[0]
+                        press_keys(session, prompt, "alt+a")
+                        self.assertNotEqual(answers(page, 1), [PERMISSION_DENIED])
+                        # Asked again by a new page: the answer holds for the run, without a prompt.
+                        page.reload()
+                        page.run(ASK_FROM_FRAMES % 1)
+                        self.assertNotEqual(answers(page, 1), [PERMISSION_DENIED])
+                        self.assertEqual(prompts(session), [])
+                        app.running()
+                        said = [line for line in app.stderr().splitlines() if "Site permissions not read" in line]
+                        self.assertEqual(len(said), 1, app.stderr())
+                        self.assertIn(path, said[0])
+                    self.assertEqual(os.lstat(path).st_mode, kind)
 
 
 if __name__ == "__main__":

@@ -21,7 +21,9 @@ function routedPage({ pageUrl = 'https://app.example.com/jobs', config = {}, ope
       return openResult;
     },
     beforeReady(page) {
-      const signIn = loadPageScript('sign_in.js', { location, console: page.console });
+      const signIn = loadPageScript('sign_in.js', {
+        location, console: page.console, registrableDomain: page.registrableDomain,
+      });
       Object.assign(page, {
         matchesAuthUrl: signIn.matchesAuthUrl, isAuthLink: signIn.isAuthLink, isAuthPopup: signIn.isAuthPopup,
       });

@@ -135,6 +135,14 @@ class FakeElement {
     (this.listeners[type] ||= []).push(listener);
   }
 
+  setAttribute(name, value) {
+    (this.attributes ||= {})[name] = String(value);
+  }
+
+  getAttribute(name) {
+    return this.attributes && Object.hasOwn(this.attributes, name) ? this.attributes[name] : null;
+  }
+
   dispatch(type, event = fakeEvent()) {
     for (const listener of this.listeners[type] || []) listener(event);
     return event;

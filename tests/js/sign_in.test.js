@@ -5,9 +5,12 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPageScript } = require('./sandbox');
 
-const page = loadPageScript('sign_in.js', {});
+// The registrable domains come from page_events.js, which runs first in the program.
+const { registrableDomain } = loadPageScript('page_events.js');
+const signInPage = () => loadPageScript('sign_in.js', { registrableDomain });
+const page = signInPage();
 
-test('sign-in URLs are found in the host, the path or the whole address, in any case', () => {
+test('sign-in URLs are found by the host of a provider or by the path, in any case', () => {
   const cases = [
     ['https://accounts.google.com/o/oauth2/v2/auth?client_id=1', true],
     ['https://accounts.google.co.jp/ServiceLogin', true],
@@ -22,8 +25,26 @@ test('sign-in URLs are found in the host, the path or the whole address, in any 
     ['https://jobs.example/login', true],
     ['/login', true],
     ['//sso.example.net/o/oauth2/token', true],
-    ['https://jobs.example/jobs?redirect=/login', true],
     ['https://jobs.example/jobs/42', false],
+    // Only the host and the path count: a foreign page that mentions a sign-in path elsewhere,
+    // or whose host merely contains a provider's name, is no sign-in page.
+    ['https://other.example/x?next=/login', false],
+    ['https://jobs.example/jobs?redirect=/login', false],
+    ['https://other.example/x#/auth/', false],
+    ['https://other.example/#/signin', false],
+    ['https://signin.other.example/', false],
+    ['https://servicelogin.other.example/', false],
+    ['https://accounts.google.com.other.example/', false],
+    ['https://accounts.google.other.example/', false],
+    ['https://other.example/accounts.google.com/', false],
+    ['https://login.microsoftonline.com.other.example/', false],
+    ['https://appleid.apple.com.other.example/', false],
+    ['https://x.accounts.google.com/', false],
+    ['https://accounts.google.github.io/', false],
+    ['https://other.example/facebook.com/x/dialog', false],
+    ['https://ACCOUNTS.GOOGLE.COM./', true],
+    ['https://accounts.google.com.au/signin/v2', true],
+    ['mailto:login@jobs.example?subject=/login', false],
     ['https://jobs.example/author/9', false],
     ['https://github.com/logout', false],
     ['https://accounts.google', false],
@@ -33,7 +54,7 @@ test('sign-in URLs are found in the host, the path or the whole address, in any 
 });
 
 test('a match is logged with the address as given; a resolved base is used for relative addresses', () => {
-  const logged = loadPageScript('sign_in.js', {});
+  const logged = signInPage();
   assert.equal(logged.matchesAuthUrl('next/signin', 'https://jobs.example/a/'), true);
   assert.equal(logged.matchesAuthUrl('next', 'https://jobs.example/signin/'), true);
   assert.equal(logged.matchesAuthUrl('x', 'not a base'), false);

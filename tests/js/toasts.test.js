@@ -56,7 +56,7 @@ test('a progress toast is updated in place per download and taken away with null
   assert.deepEqual(body.children.map((toast) => toast.textContent), ['Downloading… 1.0 KB']);
 });
 
-test('the button on the success toast names the saved file by its token and keeps the toast longer', () => {
+test('the button on the success toast carries the call for its saved file and keeps the toast longer', () => {
   const { page, body, timers, runTimers, calls } = toastPage();
   page.seloToast('Download successful, saved to download directory~');
   const [toast] = body.children;
@@ -65,8 +65,11 @@ test('the button on the success toast names the saved file by its token and keep
   const [button] = toast.children;
   assert.equal(button.textContent, 'Show in folder');
   assert.deepEqual([...timers.values()].map((timer) => timer.delay), [8000]);
+  // The bridge sends the call on the person's click; the page's click makes none.
+  assert.deepEqual(JSON.parse(button.getAttribute('data-selo-clicked-call')),
+    { cmd: 'show_download_in_folder', args: { download: 'a1b2' } });
   button.dispatch('click');
-  assert.deepEqual(calls, [['show_download_in_folder', { download: 'a1b2' }]]);
+  assert.deepEqual(calls, []);
 
   // Once the toast is gone, a late offer puts no button anywhere.
   runTimers();

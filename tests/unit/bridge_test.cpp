@@ -3,9 +3,11 @@
 #include <future>
 
 #include "app/invoke/dispatcher.h"
+#include "app/invoke/saved_downloads.h"
 #include "app/permissions.h"
 #include "app/site_pages.h"
 #include "fakes.h"
+#include "shell/access_list.h"
 #include "shell/bridge_message.h"
 
 namespace {
@@ -39,6 +41,21 @@ TEST(BridgeMessage, hostile_messages_are_refused_without_harm) {
   for (const std::string& text : cases) {
     EXPECT_FALSE(shell::parse_bridge_message(text)) << text.substr(0, 40);
   }
+}
+
+TEST(AccessList, the_programs_own_scheme_is_told_apart_from_schemes_that_start_like_it) {
+  const std::pair<const char*, bool> cases[] = {
+      {"selo://localhost/index.html", true},
+      {"SELO://localhost/", true},
+      {"Selo:index.html", true},
+      {"selo-bytes://upload/1/last", false},
+      {"selox://localhost/", false},
+      {"https://selo/", false},
+      {"selo", false},
+      {" selo://localhost/", false},
+      {"", false},
+  };
+  for (const auto& [url, own] : cases) EXPECT_EQ(shell::names_local_scheme(url), own) << url;
 }
 
 TEST(AccessList, only_the_main_window_on_https_hosts_with_a_dot_may_use_window_operations) {
@@ -80,17 +97,23 @@ constexpr const char* kStartUrl = "https://jobs.example.org/start";
 struct Caller {
   std::string label = "selo-1";
   std::string page_url = "https://jobs.example.org/search";
+  // Sent by the bridge for the person's click on an action the program put into the page.
+  bool persons_click = false;
 };
 
 Answer call(fakes::FakeApp& app, const std::string& command, const std::string& args,
             const Caller& caller = {}) {
   std::promise<std::pair<bool, std::string>> settled;
   auto result = settled.get_future();
-  shell::PageCall page_call{command, util::Json::parse(args), caller.label,
+  shell::PageCall page_call{command,
+                            util::Json::parse(args),
+                            caller.label,
                             shell::Responder([&settled](bool ok, std::string payload) {
                               settled.set_value({ok, std::move(payload)});
                             }),
-                            caller.page_url};
+                            caller.page_url,
+                            {},
+                            caller.persons_click};
   Answer answer;
   answer.handled = app::dispatch_page_call(app, page_call, kStartUrl);
   if (!answer.handled) return answer;
@@ -144,7 +167,7 @@ TEST(Dispatcher, commands_read_their_arguments_strictly) {
   ASSERT_EQ(app.notifications.size(), 1u);
   EXPECT_EQ(app.notifications[0].title, "Hi");
   EXPECT_EQ(app.notifications[0].body, "There");
-  EXPECT_EQ(app.notifications[0].icon, "");
+  EXPECT_EQ(app.notifications[0].icon_image, "");
 }
 
 TEST(Dispatcher, unknown_names_are_left_to_the_bridge) {
@@ -255,6 +278,38 @@ TEST(Dispatcher, only_the_sites_own_https_pages_in_the_main_window_may_wipe_its_
                                         : std::string("clear_cache_and_restart not allowed on "
                                                       "window ") +
                                               c.label + ", URL: " + c.page_url);
+  }
+}
+
+TEST(Dispatcher, a_downloads_folder_opens_only_for_a_persons_click_in_the_main_window) {
+  struct Case {
+    Caller caller;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {{"selo", "https://jobs.example.org/search", true}, true},
+      // Another site's page in the main window: the person still clicked the program's button.
+      {{"selo", "https://example.net/", true}, true},
+      {{"selo", "https://jobs.example.org/search", false}, false},
+      {{"selo", "https://example.net/", false}, false},
+      {{"selo-1", "https://jobs.example.org/search", true}, false},
+      {{"selo-1", "https://jobs.example.org/search", false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller.label + " " + c.caller.page_url +
+                 (c.caller.persons_click ? " click" : ""));
+    fakes::FakeApp app;
+    auto saved = std::make_shared<app::SavedDownloads>();
+    app.manage(saved);
+    const std::string token = saved->add("/downloads/cv.pdf");
+    const Answer answer =
+        call(app, "show_download_in_folder", R"({"download":")" + token + R"("})", c.caller);
+    EXPECT_EQ(answer.ok, c.allowed) << answer.payload;
+    EXPECT_EQ(app.shown_in_folder.size(), c.allowed ? 1u : 0u);
+    if (!c.allowed) {
+      EXPECT_EQ(answer.payload, "show_download_in_folder not allowed on window " + c.caller.label +
+                                    ", URL: " + c.caller.page_url);
+    }
   }
 }
 

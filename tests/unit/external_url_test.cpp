@@ -60,4 +60,33 @@ TEST(ExternalUrl, files_custom_schemes_and_odd_addresses_are_refused_with_a_reas
   }
 }
 
+TEST(ExternalUrl, mail_leaves_without_the_files_it_asks_the_mail_client_to_attach) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"mailto:a@b?attach=/root/.ssh/id_rsa", "mailto:a@b"},
+      {"mailto:a@b?subject=Hi&attach=/etc/passwd&body=x", "mailto:a@b?subject=Hi&body=x"},
+      {"mailto:a@b?ATTACHMENT=file:///etc/shadow", "mailto:a@b"},
+      {"MailTo:a@b?Attach=%2Fetc%2Fpasswd&cc=c@d", "MailTo:a@b?cc=c@d"},
+      {"mailto:a@b?%61ttach=/etc/passwd", "mailto:a@b"},
+      {"mailto:a@b?%41TTACHMENT=/etc/passwd", "mailto:a@b"},
+      {"mailto:a@b?%2561ttach=/etc/passwd", "mailto:a@b"},
+      {"mailto:a@b?attach%20=/etc/passwd", "mailto:a@b"},
+      {"mailto:a@b?attach", "mailto:a@b"},
+      {"mailto:a@b?subject=x;attach=/etc/passwd", "mailto:a@b?subject=x"},
+      {"mailto:a@b?subject=x?attach=/etc/passwd", "mailto:a@b?subject=x"},
+      {"mailto:a@b?subject=x#&attach=/etc/passwd", "mailto:a@b?subject=x#"},
+      {"mailto:a@b?attach=1&attachment=2&subject=kept", "mailto:a@b?subject=kept"},
+      // What only looks like the name stays.
+      {"mailto:a@b?attached=1&body=attach%3D/etc/passwd",
+       "mailto:a@b?attached=1&body=attach%3D/etc/passwd"},
+      {"mailto:attach@example.org", "mailto:attach@example.org"},
+      {"mailto:a@b?subject=Bewerbung", "mailto:a@b?subject=Bewerbung"},
+      // Only mail clients attach files.
+      {"https://example.org/?attach=/etc/passwd", "https://example.org/?attach=/etc/passwd"},
+      {"tel:+41?attach=x", "tel:+41?attach=x"},
+  };
+  for (const auto& [url, handed_on] : cases) {
+    EXPECT_EQ(shell::without_mail_attachments(url), handed_on) << url;
+  }
+}
+
 }  // namespace

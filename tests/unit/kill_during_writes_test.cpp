@@ -54,7 +54,7 @@ TEST(KillDuringWrites, the_window_state_file_is_always_the_old_or_the_new_docume
     kill_while_writing(random, [&](int i) {
       (void)shell::write_window_state_file(dir.path(), i % 2 == 0 ? new_states : old_states);
     });
-    const auto states = shell::read_window_state_file(dir.path());
+    const auto states = shell::read_window_state_file(dir.path()).value();
     ASSERT_TRUE(states == old_states || states == new_states) << "round " << round;
   }
 }

@@ -1,8 +1,10 @@
 #include "app/site_permissions.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "scratch_dir.h"
 
@@ -105,18 +107,25 @@ TEST(SitePermissions, FileKeepsKnownKindsAndDropsWhatDoesNotRead) {
     EXPECT_TRUE(app::parse_permission_answers(broken).empty()) << broken;
 }
 
+// Answers as a run of the program has them once load() has read the file.
+std::shared_ptr<app::SitePermissions> loaded(const std::filesystem::path& data) {
+  auto permissions = std::make_shared<app::SitePermissions>(data, kStart);
+  permissions->load();
+  return permissions;
+}
+
 TEST(SitePermissions, AnswersAreRememberedAcrossRunsAndForgotten) {
   testsupport::ScratchDir dir;
   const auto data = dir.path() / "data";
   const PermissionRequest call{"https://jobs.example.org", {Camera, Microphone}};
   {
-    auto permissions = std::make_shared<app::SitePermissions>(data, kStart);
+    auto permissions = loaded(data);
     EXPECT_EQ(permissions->decide(call), PermissionVerdict::Ask);
     ASSERT_TRUE(permissions->remember(call, true));
     // Another site's answer is never stored.
     ASSERT_TRUE(permissions->remember({"https://example.com", {Camera}}, true));
   }
-  auto later = std::make_shared<app::SitePermissions>(data, kStart);
+  auto later = loaded(data);
   EXPECT_EQ(later->decide(call), PermissionVerdict::Allow);
   EXPECT_EQ(later->decide({"https://jobs.example.org", {Microphone}}), PermissionVerdict::Allow);
   EXPECT_EQ(later->decide({"https://example.com", {Camera}}), PermissionVerdict::Block);
@@ -124,8 +133,49 @@ TEST(SitePermissions, AnswersAreRememberedAcrossRunsAndForgotten) {
   ASSERT_TRUE(later->forget());
   EXPECT_FALSE(std::filesystem::exists(data / app::kSitePermissionsFileName));
   EXPECT_EQ(later->decide(call), PermissionVerdict::Ask);
-  EXPECT_EQ(std::make_shared<app::SitePermissions>(data, kStart)->decide(call),
-            PermissionVerdict::Ask);
+  EXPECT_EQ(loaded(data)->decide(call), PermissionVerdict::Ask);
+}
+
+TEST(SitePermissions, NothingIsAskedBeforeTheAnswersAreRead) {
+  testsupport::ScratchDir dir;
+  app::SitePermissions permissions(dir.path(), kStart);
+  EXPECT_EQ(permissions.decide({"https://jobs.example.org", {Camera}}), PermissionVerdict::Block);
+  permissions.load();
+  EXPECT_EQ(permissions.decide({"https://jobs.example.org", {Camera}}), PermissionVerdict::Ask);
+}
+
+TEST(SitePermissions, AnUnreadableFileMeansNoAnswersAndIsLeftAsItIs) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> put;
+  } cases[] = {
+      {"a directory", [](const auto& path) { std::filesystem::create_directory(path); }},
+      {"a pipe", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a link to /dev/zero",
+       [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"a file of 2 MiB",
+       [](const auto& path) { std::ofstream(path) << std::string(2 << 20, '{'); }},
+  };
+  const PermissionRequest call{"https://jobs.example.org", {Camera}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchDir dir;
+    const auto path = dir.path() / app::kSitePermissionsFileName;
+    c.put(path);
+    const auto type_before = std::filesystem::symlink_status(path).type();
+    // Forgotten even before the file was looked at.
+    ASSERT_TRUE(app::SitePermissions(dir.path(), kStart).forget());
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type_before);
+
+    auto permissions = loaded(dir.path());
+    EXPECT_EQ(permissions->decide(call), PermissionVerdict::Ask);
+    // The answer holds for this run, and what is at the path stays.
+    ASSERT_TRUE(permissions->remember(call, true));
+    EXPECT_EQ(permissions->decide(call), PermissionVerdict::Allow);
+    ASSERT_TRUE(permissions->forget());
+    EXPECT_EQ(permissions->decide(call), PermissionVerdict::Ask);
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type_before);
+  }
 }
 
 TEST(SitePermissions, PromptNamesTheHostAndEveryKind) {

@@ -105,7 +105,7 @@ TEST(WindowStateFile, is_written_pretty_with_the_ten_keys_in_order_and_reads_bac
     "fullscreen": false
   },
   )");
-  EXPECT_EQ(shell::read_window_state_file(dir.path()), states);
+  EXPECT_EQ(shell::read_window_state_file(dir.path()).value(), states);
   EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{".window-state.json"});
 }
 
@@ -115,7 +115,8 @@ TEST(WindowStateFile, unknown_keys_are_skipped) {
       "y": 120, "prev_x": 40, "prev_y": 60, "maximized": false, "visible": true,
       "decorated": true, "fullscreen": false, "monitor": "HDMI-1"}})");
 
-  EXPECT_EQ(shell::read_window_state_file(dir.path()), (WindowStates{{"selo", moved_state()}}));
+  EXPECT_EQ(shell::read_window_state_file(dir.path()).value(),
+            (WindowStates{{"selo", moved_state()}}));
 }
 
 TEST(WindowStateFile, a_file_that_is_not_a_complete_map_of_states_gives_no_states) {
@@ -170,24 +171,50 @@ TEST(WindowStateFile, a_file_that_is_not_a_complete_map_of_states_gives_no_state
   }
 }
 
-TEST(WindowStateFile, a_missing_file_or_something_else_at_its_place_gives_no_states) {
+TEST(WindowStateFile, a_missing_file_gives_no_states) {
+  testsupport::ScratchDir dir;
+  EXPECT_TRUE(shell::read_window_state_file(dir.path()).value().empty());
+  EXPECT_TRUE(shell::read_window_state_file("/nonexistent/dir").value().empty());
+}
+
+TEST(WindowStateFile, something_unreadable_at_its_place_is_reported_and_left_as_it_is) {
   const struct {
     const char* name;
     std::function<void(const std::filesystem::path&)> put;
+    const char* reason;
   } cases[] = {
-      {"nothing", [](const auto&) {}},
-      {"a directory", [](const auto& path) { std::filesystem::create_directory(path); }},
+      {"a directory", [](const auto& path) { std::filesystem::create_directory(path); },
+       "not a regular file"},
       // Opening a pipe for reading would wait for a writer.
-      {"a pipe", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a pipe", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "not a regular file"},
+      // Reading it would never end.
+      {"a link to /dev/zero",
+       [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       "not a regular file"},
+      {"a file of 2 MiB", [](const auto& path) { write_text(path, std::string(2 << 20, ' ')); },
+       "larger than 1048576 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::ScratchDir dir;
-    c.put(dir / ".window-state.json");
+    const auto path = dir / ".window-state.json";
+    c.put(path);
+    const auto type_before = std::filesystem::symlink_status(path).type();
 
-    EXPECT_TRUE(shell::read_window_state_file(dir.path()).empty());
+    const auto read = shell::read_window_state_file(dir.path());
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), path.string() + ": " + c.reason);
+
+    WindowStateStore store(dir.path(), kKeptByDefault);
+    auto window = std::make_shared<fakes::FakeWindow>("selo");
+    store.restore(*window, {});
+    EXPECT_TRUE(store.save({window}, kKeptByDefault).ok());
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type_before);
+    if (type_before == std::filesystem::file_type::regular) {
+      EXPECT_EQ(std::filesystem::file_size(path), 2u << 20);
+    }
   }
-  EXPECT_TRUE(shell::read_window_state_file("/nonexistent/dir").empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -513,7 +540,7 @@ TEST(WindowStateSave, refreshes_live_windows_with_an_entry_and_keeps_those_of_cl
 
   ASSERT_TRUE(store.save({main_window, unrestored, nullptr}, shell::kAllStateKinds).ok());
 
-  const WindowStates saved = shell::read_window_state_file(dir.path());
+  const WindowStates saved = shell::read_window_state_file(dir.path()).value();
   EXPECT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved.at("selo-3"), moved_state());
   EXPECT_EQ(saved.at("selo").width, 640u);
@@ -529,7 +556,7 @@ TEST(WindowStateSave, creates_the_data_directory_with_its_parents) {
 
   ASSERT_TRUE(store.save({window}, kKeptByDefault).ok());
 
-  EXPECT_EQ(shell::read_window_state_file(dir).at("selo").width, 1200u);
+  EXPECT_EQ(shell::read_window_state_file(dir).value().at("selo").width, 1200u);
 }
 
 TEST(WindowStateSave, a_failing_window_stops_the_save_before_anything_is_written) {

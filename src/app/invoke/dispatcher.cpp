@@ -10,6 +10,7 @@
 #include "app/site_pages.h"
 #include "shell/access_list.h"
 #include "shell/url.h"
+#include "util/main_window_label.h"
 
 namespace app {
 
@@ -106,17 +107,18 @@ void run_clear_cache_and_restart(shell::App& app, shell::PageCall& call) {
 enum class Runs {
   OnArrival,
   AsTask,
-  // In the runtime's transfer lane, grouped by the server fetched from, so that downloads hanging
-  // on one server hold neither the other commands nor downloads from other servers.
+  // In the runtime's transfer lane, grouped by the server fetched from, so that downloads (and
+  // notification icons) hanging on one server hold neither the other commands nor fetches from
+  // other servers.
   AsTransfer,
 };
 
-// The host the download's URL names, in lower case; empty when there is none to read.
-std::string download_server(const shell::PageCall& call) {
+// The host that the parameter `key` names, in lower case; empty when there is none to read.
+std::string transfer_server(const shell::PageCall& call, std::string_view key) {
   if (!call.args.is_object()) return {};
   const auto params = call.args.find("params");
   if (params == call.args.end() || !params->is_object()) return {};
-  const auto url = params->find("url");
+  const auto url = params->find(key);
   if (url == params->end() || !url->is_string()) return {};
   const auto parsed = shell::parse_url(url->get<std::string>());
   if (!parsed) return {};
@@ -126,26 +128,44 @@ std::string download_server(const shell::PageCall& call) {
 }
 
 // The page scripts call their commands from every page of every window. Wiping the site's data is
-// for the site alone: a page of another site, a plain-http page or a popup must not.
-enum class Callers { AnyPage, SitePageInMainWindow };
+// for the site alone: a page of another site, a plain-http page or a popup must not. Opening a
+// file manager is only ever the answer to the person's click on the action the program put into
+// the main window's page, once per click: any page could otherwise open one window after another.
+enum class Callers { AnyPage, SitePageInMainWindow, PersonsClickInMainWindow };
+
+bool caller_allowed(Callers callers, const shell::PageCall& call, const std::string& start_url) {
+  switch (callers) {
+    case Callers::AnyPage:
+      return true;
+    case Callers::SitePageInMainWindow:
+      return is_site_page_in_main_window(call.window_label, call.page_url, start_url);
+    case Callers::PersonsClickInMainWindow:
+      return call.persons_click && call.window_label == util::main_window_label;
+  }
+  return false;
+}
 
 struct Command {
   std::string_view name;
   Runs runs;
   Callers callers;
   void (*run)(shell::App&, shell::PageCall&);
+  // For a transfer: the parameter naming the address it fetches from.
+  std::string_view fetched_from = "";
 };
 
 constexpr std::array commands{
-    Command{"download_file", Runs::AsTransfer, Callers::AnyPage, run_download_file},
+    Command{"download_file", Runs::AsTransfer, Callers::AnyPage, run_download_file, "url"},
     // A transfer: it may wait for the page's upload of its bytes.
     Command{"download_file_by_binary", Runs::AsTransfer, Callers::AnyPage,
-            run_download_file_by_binary},
-    // Both wait for the session bus.
-    Command{"send_notification", Runs::AsTask, Callers::AnyPage, run_send_notification},
+            run_download_file_by_binary, "url"},
+    // May fetch its icon first, then waits for the session bus.
+    Command{"send_notification", Runs::AsTransfer, Callers::AnyPage, run_send_notification, "icon"},
+    // Waits for the session bus.
     Command{"close_notification", Runs::AsTask, Callers::AnyPage, run_close_notification},
     Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},
-    Command{"show_download_in_folder", Runs::AsTask, Callers::AnyPage, run_show_download_in_folder},
+    Command{"show_download_in_folder", Runs::AsTask, Callers::PersonsClickInMainWindow,
+            run_show_download_in_folder},
     Command{"clear_cache_and_restart", Runs::OnArrival, Callers::SitePageInMainWindow,
             run_clear_cache_and_restart},
 };
@@ -155,8 +175,7 @@ constexpr std::array commands{
 bool dispatch_page_call(shell::App& app, shell::PageCall& call, const std::string& start_url) {
   for (const Command& command : commands) {
     if (command.name != call.command) continue;
-    if (command.callers == Callers::SitePageInMainWindow &&
-        !is_site_page_in_main_window(call.window_label, call.page_url, start_url)) {
+    if (!caller_allowed(command.callers, call, start_url)) {
       call.responder.reject(
           shell::not_allowed_text(call.command, call.window_label, call.page_url));
       return true;
@@ -165,7 +184,8 @@ bool dispatch_page_call(shell::App& app, shell::PageCall& call, const std::strin
       command.run(app, call);
       return true;
     }
-    std::string server = command.runs == Runs::AsTransfer ? download_server(call) : "";
+    std::string server =
+        command.runs == Runs::AsTransfer ? transfer_server(call, command.fetched_from) : "";
     auto moved = std::make_shared<shell::PageCall>(std::move(call));
     auto task = [&app, moved, run = command.run] { run(app, *moved); };
     if (command.runs == Runs::AsTransfer) {

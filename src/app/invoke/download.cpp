@@ -1,6 +1,5 @@
 // The two download commands: a file fetched by URL and streamed to disk as it arrives, and a file
 // whose bytes the page already holds. Both report to the user with toasts in the main window.
-#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,6 +9,7 @@
 #include "app/invoke/download_progress.h"
 #include "app/invoke/download_steps.h"
 #include "app/invoke/download_target.h"
+#include "app/invoke/page_session.h"
 #include "app/invoke/saved_downloads.h"
 #include "shell/http_client.h"
 #include "shell/url.h"
@@ -85,23 +85,6 @@ std::string failure_text(const shell::HttpFailure& failure) {
       break;
   }
   return failure.text;
-}
-
-// What the main window's web view would send with a request for the URL (its cookies for it, user
-// agent, proxy and certificate policy), so that a file behind the site's sign-in comes back as the
-// file and not as the sign-in page.
-util::Result<shell::HttpSession> page_session(shell::App& app, const std::string& url) {
-  auto window = app.window(util::main_window_label);
-  if (!window) return util::error("Window not found");
-  auto answer = std::make_shared<std::promise<util::Result<shell::HttpSession>>>();
-  auto session = answer->get_future();
-  window->http_session(
-      url, [answer](util::Result<shell::HttpSession> read) { answer->set_value(std::move(read)); });
-  try {
-    return session.get();
-  } catch (const std::future_error&) {
-    return util::error("the web view did not give its session");
-  }
 }
 
 util::Result<std::filesystem::path> fetch(shell::App& app, const DownloadFileParams& params) {

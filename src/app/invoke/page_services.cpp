@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/invoke/commands.h"
+#include "app/invoke/notification_icons.h"
 #include "app/site_permissions.h"
 #include "util/json_read.h"
 #include "util/main_window_label.h"
@@ -34,7 +35,8 @@ void bring_main_window_forward(shell::App& app) {
 
 util::Status send_notification(shell::App& app, const NotificationParams& params,
                                const NotificationSender& sender) {
-  shell::Notification notification{params.title, params.body, params.icon};
+  shell::Notification notification{params.title, params.body,
+                                   notification_icon_image(app, params.icon)};
   if (has_usable_id(sender)) {
     notification.key = notification_key(sender);
     notification.on_click = [&app, sender] {

@@ -85,6 +85,7 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
   spec.fullscreen = c.fullscreen;
   spec.min_inner_size = minimum_size(c);
   spec.drag_drop = c.enable_drag_drop;
+  spec.pages_may_open_local_scheme = c.url_type == "local";
   if (c.new_window) {
     spec.new_window_handler = [&app, selo, shell](const shell::NewWindowRequest& page_request) {
       return handle_new_window_request(app, selo, shell, page_request);
@@ -96,7 +97,9 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
         failure, address,
         util::messages_in_chinese(std::nullopt) ? PageLanguage::Chinese : PageLanguage::English);
   };
-  if (auto permissions = app.state<SitePermissions>()) spec.permissions = permissions->policy();
+  if (auto permissions = app.state<SitePermissions>()) {
+    spec.permissions = permissions->policy(app.runtime());
+  }
   spec.title_bar_style =
       c.hide_title_bar ? shell::TitleBarStyle::Overlay : shell::TitleBarStyle::Visible;
   if (c.dark_mode) spec.theme = shell::Theme::Dark;

@@ -90,8 +90,10 @@ constexpr std::size_t max_known_tokens = 256;
 // The relay's own messages start with a control character the page's JSON text never starts with:
 // "\x02<size>" asks for a ticket for a body of that many bytes; "\x03<ticket> <ticket>...\n<call>"
 // is a call whose arguments name binary bodies uploaded under those tickets.
+// "\x04<call>" is a call the relay sends because the person clicked the action that carries it.
 constexpr char mint_mark = '\x02';
 constexpr char call_with_bytes_mark = '\x03';
+constexpr char persons_click_mark = '\x04';
 // How long a ticket waits for the next piece of its upload.
 constexpr guint upload_wait_seconds = 30;
 
@@ -102,7 +104,7 @@ constexpr std::size_t max_main_thread_message = 16 * 1024;
 // Runs the call on the thread it is on, except an operation that may block, which moves from the
 // main thread to a worker.
 void route(GtkShellApp& app, const std::string& label, const std::string& page_url,
-           BridgeMessage message, std::vector<std::shared_ptr<PageBytes>> bytes,
+           BridgeMessage message, std::vector<std::shared_ptr<PageBytes>> bytes, bool persons_click,
            Responder responder) {
   try {
     // Names with a service prefix are platform operations, governed by the access list; the
@@ -129,8 +131,8 @@ void route(GtkShellApp& app, const std::string& label, const std::string& page_u
       return operation->run(app, window, message.args, responder);
     }
     // The page command table decides where each command's body runs.
-    PageCall call{message.name, std::move(message.args), label, std::move(responder),
-                  page_url,     std::move(bytes)};
+    PageCall call{message.name, std::move(message.args), label,        std::move(responder),
+                  page_url,     std::move(bytes),        persons_click};
     if (!app.registrations().page_calls || !app.registrations().page_calls(app, call)) {
       call.responder.reject("Command " + call.command + " not found");
     }
@@ -178,11 +180,12 @@ void mint(GtkShellApp& app, const TicketOwner& owner, const std::string& text,
 
 void parse_and_route(GtkShellApp& app, const std::string& label, const std::string& page_url,
                      std::string text, std::vector<std::shared_ptr<PageBytes>> bytes,
-                     Responder responder) {
+                     bool persons_click, Responder responder) {
   auto message = parse_bridge_message(text);
   text = std::string();  // The parsed form is all that is needed from here on.
   if (!message) return responder.reject(message.error());
-  route(app, label, page_url, std::move(message).value(), std::move(bytes), std::move(responder));
+  route(app, label, page_url, std::move(message).value(), std::move(bytes), persons_click,
+        std::move(responder));
 }
 
 void handle(Endpoint& endpoint, const std::string& label, Message message,
@@ -196,6 +199,16 @@ void handle(Endpoint& endpoint, const std::string& label, Message message,
 
   GtkShellApp& app = *endpoint.app;
   ByteTickets& tickets = app.bridge().tickets();
+  // A clicked action's call is small and carries no bytes.
+  if (message.text.starts_with(persons_click_mark)) {
+    message.text.erase(0, 1);
+    if (message.text.empty() || message.text.front() < 0x20 ||
+        message.text.size() > max_main_thread_message) {
+      return pending->answer(false, "Invalid message");
+    }
+    return parse_and_route(app, label, message.page_url, std::move(message.text), {}, true,
+                           responder_for(std::move(pending), tickets, {}));
+  }
   if (message.text.starts_with(mint_mark)) {
     return mint(app, TicketOwner{label, message.token}, message.text, *pending);
   }
@@ -213,12 +226,12 @@ void handle(Endpoint& endpoint, const std::string& label, Message message,
 
   if (message.text.size() <= max_main_thread_message) {
     return parse_and_route(app, label, message.page_url, std::move(message.text), std::move(bytes),
-                           responder_for(std::move(pending), tickets, std::move(named)));
+                           false, responder_for(std::move(pending), tickets, std::move(named)));
   }
   app.runtime().spawn([&app, &tickets, label, message = std::move(message),
                        pending = std::move(pending), named = std::move(named),
                        bytes = std::move(bytes)]() mutable {
-    parse_and_route(app, label, message.page_url, std::move(message.text), std::move(bytes),
+    parse_and_route(app, label, message.page_url, std::move(message.text), std::move(bytes), false,
                     responder_for(std::move(pending), tickets, std::move(named)));
   });
 }

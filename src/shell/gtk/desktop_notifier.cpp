@@ -1,8 +1,11 @@
 #include "shell/gtk/desktop_notifier.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "shell/gtk/main_thread.h"
+#include "util/atomic_file.h"
 
 namespace shell::gtk {
 
@@ -18,6 +21,24 @@ constexpr std::size_t max_shown = 32;
 constexpr int call_timeout_ms = 5000;
 
 }  // namespace
+
+// The image goes to a file of the program's own in the user's runtime folder, one of as many as
+// notifications stay on the desktop, taken in turn; the server reads it from there. Without it the
+// server shows the program's icon.
+std::string DesktopNotifier::icon_of(const Notification& notification) {
+  if (notification.icon_image.empty()) return icon_name_;
+  const auto dir =
+      std::filesystem::path(g_get_user_runtime_dir()) / icon_name_ / "notification-icons";
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  if (!failed) {
+    std::filesystem::permissions(dir.parent_path(), std::filesystem::perms::owner_all, failed);
+  }
+  const auto file = dir / std::to_string(next_icon_file_++ % max_shown);
+  if (failed || !util::replace_file(file, notification.icon_image)) return icon_name_;
+  GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+  return uri ? std::string(uri.get()) : icon_name_;
+}
 
 DesktopNotifier::~DesktopNotifier() {
   if (signals_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), signals_);
@@ -35,10 +56,11 @@ util::Status DesktopNotifier::show(const Notification& notification) {
   }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  const std::string icon = icon_of(notification);
   ErrorSlot error;
   OwnedPtr<GVariant, g_variant_unref> reply(g_dbus_connection_call_sync(
       bus_.get(), service, object_path, service, "Notify",
-      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, notification.icon.c_str(),
+      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon.c_str(),
                     notification.title.c_str(), notification.body.c_str(), &actions, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, error.out()));
   if (!reply) return util::error(error.message());

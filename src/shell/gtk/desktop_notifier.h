@@ -3,6 +3,7 @@
 // over GDBus): shown, withdrawn, and clicks on them handed back to the program.
 #include <gio/gio.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -17,9 +18,10 @@ namespace shell::gtk {
 
 class DesktopNotifier {
  public:
-  // Without a bus connection every notification fails.
-  DesktopNotifier(std::string app_name, GObjectPtr<GDBusConnection> bus)
-      : app_name_(std::move(app_name)), bus_(std::move(bus)) {}
+  // Without a bus connection every notification fails. The icon name is the program's icon in the
+  // desktop's icon theme, shown where a notification has no image of its own.
+  DesktopNotifier(std::string app_name, std::string icon_name, GObjectPtr<GDBusConnection> bus)
+      : app_name_(std::move(app_name)), icon_name_(std::move(icon_name)), bus_(std::move(bus)) {}
   // Main thread.
   ~DesktopNotifier();
   DesktopNotifier(const DesktopNotifier&) = delete;
@@ -37,6 +39,8 @@ class DesktopNotifier {
     std::function<void()> on_click;
   };
 
+  // What the server is handed as the notification's icon.
+  std::string icon_of(const Notification& notification);
   void listen_for_clicks();
   void close_on_desktop(std::uint32_t id);
   static void on_signal(GDBusConnection*, const char* sender, const char* path,
@@ -44,7 +48,10 @@ class DesktopNotifier {
                         gpointer self);
 
   std::string app_name_;
+  std::string icon_name_;
   GObjectPtr<GDBusConnection> bus_;
+  // Which of the icon files the next image goes to.
+  std::atomic<std::size_t> next_icon_file_ = 0;
   // The program's notifications still on the desktop, oldest first.
   util::Guarded<std::deque<Shown>> shown_;
   std::once_flag listening_;

@@ -98,7 +98,8 @@ GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
   }
   bridge_ = std::make_unique<Bridge>(*this);
   if (registrations_.notification_service)
-    notifier_ = std::make_unique<DesktopNotifier>(context_.identity.product_name, session_bus_);
+    notifier_ = std::make_unique<DesktopNotifier>(context_.identity.product_name,
+                                                  context_.identity.identifier, session_bus_);
 }
 
 void GtkShellApp::window_on_screen() {
@@ -219,7 +220,7 @@ void GtkShellApp::withdraw_notification(const std::string& key) {
 util::Status GtkShellApp::open_external(const std::string& url) {
   // Every way out of the program passes here: the page bridge, its link handlers and the menu.
   if (auto allowed = check_external_url(url); !allowed) return allowed;
-  return launch_default_handler(url);
+  return launch_default_handler(without_mail_attachments(url));
 }
 
 util::Status GtkShellApp::copy_to_clipboard(const std::string& text) {

@@ -1,11 +1,13 @@
 #include "shell/gtk/webview.h"
 
+#include "shell/access_list.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/dropped_files.h"
 #include "shell/gtk/file_chooser.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/load_errors.h"
+#include "shell/gtk/local_scheme_guard.h"
 #include "shell/gtk/page_print.h"
 #include "shell/gtk/permission_prompt.h"
 #include "shell/gtk/spell_checking.h"
@@ -27,6 +29,7 @@ void enable_feature(WebKitSettings* settings, std::string_view identifier) {
 
 struct NewWindowState {
   NewWindowHandler handler;
+  bool may_open_local_scheme;
 };
 
 // A page asked for a new browsing window: the program's handler builds it as a web view related to
@@ -36,6 +39,8 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   NewWindowRequest page_request;
   page_request.url = webkit_uri_request_get_uri(request);
+  // Refused before a window is built for it; see WindowSpec::pages_may_open_local_scheme.
+  if (!state.may_open_local_scheme && names_local_scheme(page_request.url)) return nullptr;
   page_request.features.opener =
       std::make_shared<WebViewOpener>(GObjectPtr<WebKitWebView>::share(view));
   auto window = state.handler(page_request);
@@ -142,9 +147,11 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
   if (spec.load_error_page) show_load_errors(view.get(), spec.load_error_page);
   handle_permission_requests(view.get(), spec.permissions);
   choose_files_for_uploads(view.get());
+  if (!spec.pages_may_open_local_scheme) refuse_local_scheme_navigations(view.get());
   if (spec.new_window_handler) {
     g_signal_connect_data(
-        view.get(), "create", G_CALLBACK(on_create), new NewWindowState{spec.new_window_handler},
+        view.get(), "create", G_CALLBACK(on_create),
+        new NewWindowState{spec.new_window_handler, spec.pages_may_open_local_scheme},
         [](gpointer data, GClosure*) { delete static_cast<NewWindowState*>(data); },
         GConnectFlags{});
   }

@@ -1,5 +1,6 @@
 """Driving windows the way a user and the window manager would: keys through XTEST, window states
 through the window manager, and a window of another program to take the focus."""
+import json
 import subprocess
 import time
 
@@ -114,3 +115,18 @@ def drag(session, source, target):
         time.sleep(0.05)
     time.sleep(0.3)
     _xdotool(session, "mouseup", "1")
+
+
+def click_in_page(session, app, window, page, selector):
+    """A person's left click through XTEST on the middle of the page's element `selector`, in the
+    program's `window` (what the window shows above the page, a menu bar, shifts it down)."""
+    x, y, inner_width, inner_height = page.run(f"""
+        const rect = document.querySelector({json.dumps(selector)}).getBoundingClientRect();
+        return [rect.left + rect.width / 2, rect.top + rect.height / 2, innerWidth, innerHeight];""")
+    geometry = app.geometry(window)
+    left, top = geometry["width"] - inner_width, geometry["height"] - inner_height
+    _xdotool(session, "windowactivate", "--sync", str(window))
+    # Without --sync, which waits for a move that never comes when the pointer is there already;
+    # the X server takes the move and the click in order anyway.
+    _xdotool(session, "mousemove", "--window", str(window),
+             str(int(left + x)), str(int(top + y)), "click", "1")

@@ -94,6 +94,17 @@
       (error) => answer(id, false, error && error.message !== undefined ? error.message : String(error)));
   });
 
+  // A person's click on an action the program put into the page (a toast's "Show in folder") is
+  // sent as such, once per click: the page's own calls never are, and clicks that a script makes
+  // (element.click(), dispatchEvent) are not trusted.
+  const PERSONS_CLICK = "\x04";
+  window.addEventListener("click", (event) => {
+    const target = event.target;
+    if (!event.isTrusted || !target || typeof target.closest !== "function") return;
+    const action = target.closest("[data-selo-clicked-call]");
+    if (action) send(PERSONS_CLICK + action.getAttribute("data-selo-clicked-call")).catch(() => {});
+  }, true);
+
   // The page's bridge hands over the calls it held until now.
   document.dispatchEvent(new CustomEvent("selo-bridge-ready"));
 })();
