@@ -2,10 +2,12 @@
 a file input under the pointer receives it, and the page's drop handler reads it from
 event.dataTransfer (files, items and the "Files" type, as in a browser). With it off, nothing
 reaches the page."""
+import hashlib
 import os
 import time
 import unittest
 
+from harness import processes
 from harness.app import App, program
 from harness.desktop import drag
 from harness.page_driver import PageDriver
@@ -39,6 +41,55 @@ document.addEventListener('drop', async (event) => {
 });
 """
 
+# For each drop: the name, type, size and SHA-256 of each file it carried; a file the page cannot
+# read is recorded with the error's name instead.
+DROP_DIGESTS = """
+document.body.innerHTML = '';
+document.body.style.minHeight = '100vh';
+window.received = [];
+const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
+const digest = async (file) => {
+  try { return hex(await crypto.subtle.digest('SHA-256', await file.arrayBuffer())); }
+  catch (error) { return error.name; }
+};
+document.addEventListener('dragover', (event) => event.preventDefault());
+document.addEventListener('drop', async (event) => {
+  event.preventDefault();
+  const files = [...event.dataTransfer.files];
+  received.push(await Promise.all(files.map(async (f) => [f.name, f.type, f.size, await digest(f)])));
+});
+"""
+# For each drop: how many files, their total size, and for the first and the last the name, size
+# and the text of their first and last bytes, read as slices (a 4 GiB file is not read whole).
+DROP_SUMMARY = """
+document.body.innerHTML = '';
+document.body.style.minHeight = '100vh';
+window.received = [];
+const ends = async (f) => [f.name, f.size, await f.slice(0, 16).text(), await f.slice(Math.max(0, f.size - 16)).text()];
+document.addEventListener('dragover', (event) => event.preventDefault());
+document.addEventListener('drop', async (event) => {
+  event.preventDefault();
+  const files = [...event.dataTransfer.files];
+  const total = files.reduce((sum, f) => sum + f.size, 0);
+  received.push([files.length, total, files.length ? [await ends(files[0]), await ends(files.at(-1))] : []]);
+});
+"""
+
+
+def drop_files(session, target, paths):
+    """Drags `paths` from a drag source of another program onto the window `target`."""
+    source = session.start_drag_source(*paths)
+    try:
+        window = int(wait_for("the drag source", lambda: session.run(
+            "xdotool", "search", "--onlyvisible", "--name", "^drag source$").stdout.split())[0])
+        drag(session, window, target)
+    finally:
+        processes.stop(source)
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
 
 class DragDropTest(unittest.TestCase):
     def test_a_file_dragged_from_another_program_reaches_the_page_only_when_drag_and_drop_is_on(self):
@@ -68,6 +119,86 @@ class DragDropTest(unittest.TestCase):
                             self.assertEqual(page.run("return received;"), [])
                             # The page stays where it was.
                             self.assertIn("basic.html", page.run("return location.href;"))
+
+    def test_a_drop_gives_the_page_its_regular_files_byte_for_byte_and_leaves_out_the_rest(self):
+        with Session() as session, FixtureSite() as site:
+            page = PageDriver(site)
+            folder = os.path.join(session.home, "dropped")
+            os.mkdir(folder)
+            every_byte = bytes(range(256)) * 4096
+            # (name, what it is, whether the page gets it)
+            cases = (("every-byte.bin", every_byte, True),
+                     ("empty.txt", b"", True),
+                     ("pipe", "fifo", False),
+                     ("folder", "folder", False),
+                     ("gone.txt", "deleted", False),
+                     ("cv.pdf", b"the cv", True))
+            paths = []
+            for name, what, _ in cases:
+                path = os.path.join(folder, name)
+                paths.append(path)
+                if what == "fifo":
+                    os.mkfifo(path)
+                elif what == "folder":
+                    os.mkdir(path)
+                else:
+                    with open(path, "wb") as f:
+                        f.write(b"" if what == "deleted" else what)
+            # The engine's type, by the name's extension.
+            types = {".bin": "", ".txt": "text/plain", ".pdf": "application/pdf"}
+            expected = [[name, types[os.path.splitext(name)[1]], len(what), sha256(what)]
+                        for name, what, given in cases if given]
+            with App(session, program("basic")) as app:
+                page.wait_ready()
+                main = app.wait_for_window()[0]
+                page.run(DROP_DIGESTS)
+                source = session.start_drag_source(*paths)
+                # Gone after the drag source offered it, before the drag: the drop leaves it out.
+                os.remove(paths[4])
+                try:
+                    window = int(wait_for("the drag source", lambda: session.run(
+                        "xdotool", "search", "--onlyvisible", "--name", "^drag source$").stdout.split())[0])
+                    drag(session, window, main)
+                finally:
+                    processes.stop(source)
+                self.assertEqual(page.wait_until("received.length && received"), [expected])
+                # A drop of nothing the page may get: its drop comes, without files, and not with
+                # the earlier drop's files.
+                drop_files(session, main, [paths[2], paths[3], paths[4]])
+                self.assertEqual(page.wait_until("received.length > 1 && received"), [expected, []])
+                self.assertIsNone(app.process.poll())
+
+    def test_a_big_drop_reaches_the_page_and_the_program_stays_answering(self):
+        with Session() as session, FixtureSite() as site:
+            page = PageDriver(site)
+            # 4 GiB that take no disk: a sparse file with text at both ends.
+            big = os.path.join(session.home, "big.bin")
+            with open(big, "wb") as f:
+                f.write(b"the first bytes.")
+                f.seek(4 * 1024 ** 3 - 16)
+                f.write(b"the last bytes..")
+            many = os.path.join(session.home, "many")
+            os.mkdir(many)
+            small = []
+            for index in range(10000):
+                small.append(os.path.join(many, f"{index:05}.txt"))
+                with open(small[-1], "w") as f:
+                    f.write(f"file {index:05}")
+            with App(session, program("basic")) as app:
+                page.wait_ready()
+                main = app.wait_for_window()[0]
+                page.run(DROP_SUMMARY)
+                # (what is dropped, what the page's drop carries)
+                drops = (([big], [1, 4 * 1024 ** 3, [["big.bin", 4 * 1024 ** 3, "the first bytes.", "the last bytes.."]] * 2]),
+                         (small, [10000, 10 * 10000, [["00000.txt", 10, "file 00000", "file 00000"],
+                                                      ["09999.txt", 10, "file 09999", "file 09999"]]]))
+                for count, (paths, expected) in enumerate(drops, start=1):
+                    drop_files(session, main, paths)
+                    self.assertEqual(page.wait_until(f"received.length >= {count} && received[{count - 1}]",
+                                                     timeout=120), expected)
+                # Still answering, in the page and in the window.
+                self.assertEqual(page.run("return document.readyState;"), "complete")
+                self.assertIsNone(app.process.poll())
 
 
 if __name__ == "__main__":
