@@ -2,6 +2,8 @@
 a file input under the pointer receives it, and the page's drop handler reads it from
 event.dataTransfer (files, items and the "Files" type, as in a browser). With it off, nothing
 reaches the page."""
+import contextlib
+import ctypes
 import hashlib
 import os
 import time
@@ -76,15 +78,35 @@ document.addEventListener('drop', async (event) => {
 """
 
 
-def drop_files(session, target, paths):
-    """Drags `paths` from a drag source of another program onto the window `target`."""
+def drop_files(session, target, paths, arrived):
+    """Drags `paths` from a drag source of another program onto the window `target`; gives what
+    `arrived()` gives once the drop is through. The source stays until then, as a file manager
+    does: it is told when the drop is done."""
     source = session.start_drag_source(*paths)
     try:
         window = int(wait_for("the drag source", lambda: session.run(
             "xdotool", "search", "--onlyvisible", "--name", "^drag source$").stdout.split())[0])
         drag(session, window, target)
+        return arrived()
     finally:
         processes.stop(source)
+
+
+@contextlib.contextmanager
+def unanswered_opens(path):
+    """Until the block ends, opening `path` waits, as on a file system that does not answer: a
+    fanotify listener (root may set one) asks to be asked before every open and never answers."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.fanotify_mark.argtypes = [ctypes.c_int, ctypes.c_uint, ctypes.c_uint64, ctypes.c_int, ctypes.c_char_p]
+    fan_class_content, fan_cloexec, fan_mark_add, fan_open_perm, at_fdcwd = 0x4, 0x1, 0x1, 0x10000, -100
+    listener = libc.fanotify_init(fan_class_content | fan_cloexec, os.O_RDONLY)
+    if listener < 0 or libc.fanotify_mark(listener, fan_mark_add, fan_open_perm, at_fdcwd, path.encode()) < 0:
+        raise OSError(ctypes.get_errno(), "fanotify")
+    try:
+        yield
+    finally:
+        # The waiting opens go on once the listener is gone.
+        os.close(listener)
 
 
 def sha256(data):
@@ -164,8 +186,32 @@ class DragDropTest(unittest.TestCase):
                 self.assertEqual(page.wait_until("received.length && received"), [expected])
                 # A drop of nothing the page may get: its drop comes, without files, and not with
                 # the earlier drop's files.
-                drop_files(session, main, [paths[2], paths[3], paths[4]])
-                self.assertEqual(page.wait_until("received.length > 1 && received"), [expected, []])
+                self.assertEqual(drop_files(session, main, [paths[2], paths[3], paths[4]],
+                                            lambda: page.wait_until("received.length > 1 && received")),
+                                 [expected, []])
+                self.assertIsNone(app.process.poll())
+
+    def test_a_drop_from_a_file_system_that_does_not_answer_comes_without_its_files(self):
+        with Session() as session, FixtureSite() as site:
+            page = PageDriver(site)
+            slow, cv = os.path.join(session.home, "slow.txt"), os.path.join(session.home, "cv.pdf")
+            for path, text in ((slow, "slow"), (cv, "the cv")):
+                with open(path, "w") as f:
+                    f.write(text)
+            with App(session, program("basic")) as app:
+                page.wait_ready()
+                main = app.wait_for_window()[0]
+                page.run(DROP_SUMMARY)
+                with unanswered_opens(slow):
+                    # The drop still comes, once the program stops waiting for the files.
+                    self.assertEqual(drop_files(session, main, [slow, cv],
+                                                lambda: page.wait_until("received.length && received")),
+                                     [[0, 0, []]])
+                    # The window takes the next drop as usual, the unanswered open still waiting.
+                    cv_ends = ["cv.pdf", 6, "the cv", "the cv"]
+                    self.assertEqual(drop_files(session, main, [cv],
+                                                lambda: page.wait_until("received.length > 1 && received[1]")),
+                                     [1, 6, [cv_ends] * 2])
                 self.assertIsNone(app.process.poll())
 
     def test_a_big_drop_reaches_the_page_and_the_program_stays_answering(self):
@@ -193,9 +239,9 @@ class DragDropTest(unittest.TestCase):
                          (small, [10000, 10 * 10000, [["00000.txt", 10, "file 00000", "file 00000"],
                                                       ["09999.txt", 10, "file 09999", "file 09999"]]]))
                 for count, (paths, expected) in enumerate(drops, start=1):
-                    drop_files(session, main, paths)
-                    self.assertEqual(page.wait_until(f"received.length >= {count} && received[{count - 1}]",
-                                                     timeout=120), expected)
+                    arrived = lambda: page.wait_until(f"received.length >= {count} && received[{count - 1}]",
+                                                      timeout=120)
+                    self.assertEqual(drop_files(session, main, paths, arrived), expected)
                 # Still answering, in the page and in the window.
                 self.assertEqual(page.run("return document.readyState;"), "complete")
                 self.assertIsNone(app.process.poll())
