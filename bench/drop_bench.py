@@ -9,7 +9,8 @@ Measured, each sample in a fresh process:
 1. from the release of the mouse until the page holds the first file's bytes (bare: `cat` of that
    file), and until it has read every file (bare: `cat` of them all); the release is taken when
    the harness's last xdotool call returns, a few ms late at most;
-2. the growth of the UI process's peak resident size (VmHWM) over the drop;
+2. the growth of the UI process's peak resident size (VmHWM) over the drop, and of its resident
+   size sampled every 20 ms (the peak may date from start-up);
 3. the longest round trip of a probe window calling the program every 5 ms from the start of the
    drag until the page has read everything (how long the GTK main loop was busy at most), against
    the same probe while nothing else goes on.
@@ -24,6 +25,7 @@ import json
 import os
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -57,6 +59,27 @@ def timed_cat(paths):
     return (time.perf_counter() - started) * 1000
 
 
+class ResidentSampler:
+    """The largest resident size (VmRSS, KiB) of a process, sampled every 20 ms while it runs: the
+    peak (VmHWM) may have been set before the drop, at start-up."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.largest = memory_kib(pid)["VmRSS"]
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.sample)
+        self.thread.start()
+
+    def sample(self):
+        while not self.stopped.wait(0.02):
+            self.largest = max(self.largest, memory_kib(self.pid)["VmRSS"])
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join()
+        return self.largest
+
+
 def make_files(folder, count, size_mib):
     os.makedirs(folder, exist_ok=True)
     block = os.urandom(MIB)
@@ -77,7 +100,7 @@ class Bench:
         self.driver = driver
         self.paths = paths
         self.total = sum(os.path.getsize(path) for path in paths)
-        self.results = {key: [] for key in ("first", "all", "cat_first", "cat_all", "growth", "stall", "idle")}
+        self.results = {key: [] for key in ("first", "all", "cat_first", "cat_all", "growth", "resident", "stall", "idle")}
 
     def window_of(self, app, known):
         """The program's window that is not among `known`."""
@@ -102,7 +125,8 @@ class Bench:
             time.sleep(0.7)
             idle = max((sample[1] for sample in driver.run("return await probe.stop();", timeout=60)),
                        default=float("nan"))
-            before = memory_kib(app.process.pid)["VmHWM"]
+            before = memory_kib(app.process.pid)
+            resident = ResidentSampler(app.process.pid)
             source = session.start_drag_source(*self.paths)
             try:
                 source_window = int(wait_for("the drag source", lambda: session.run(
@@ -117,23 +141,27 @@ class Bench:
                 samples = driver.run("return await probe.stop();", timeout=60)
             finally:
                 processes.stop(source)
-            after = memory_kib(app.process.pid)["VmHWM"]
+            largest = resident.stop()
+            after = memory_kib(app.process.pid)
             if app.process.poll() is not None:
                 sys.exit(f"the program ended: {app.stderr()}")
         if record["count"] != len(self.paths) or record["bytes"] != self.total:
             sys.exit(f"the page got {record['count']} files, {record['bytes']} bytes; "
                      f"expected {len(self.paths)}, {self.total}")
-        during = overlapping(samples, started, record["all"])
-        stall = max((sample[1] for sample in during), default=float("nan"))
+        longest = lambda start, end: max((s[1] for s in overlapping(samples, start, end)), default=float("nan"))
+        stall = longest(started, record["all"])
         r = self.results
         r["first"].append(record["first"] - released)
         r["all"].append((record["all"] - released) / 1000)
-        r["growth"].append((after - before) / 1024)
+        r["growth"].append((after["VmHWM"] - before["VmHWM"]) / 1024)
+        r["resident"].append((largest - before["VmRSS"]) / 1024)
         r["stall"].append(stall)
         r["idle"].append(idle)
         note(f"  ours {index + 1}: first file {r['first'][-1]:.0f} ms, all {r['all'][-1]:.2f} s after the release;"
-             f" longest probe round trip {stall:.1f} ms ({len(during)} calls; {idle:.1f} ms idle);"
-             f" UI peak +{r['growth'][-1]:.1f} MiB")
+             f" longest probe round trip {stall:.1f} ms (while dragging {longest(started, released):.1f},"
+             f" until the first file {longest(released, record['first']):.1f}, while reading"
+             f" {longest(record['first'], record['all']):.1f}; {idle:.1f} ms idle);"
+             f" UI peak +{r['growth'][-1]:.1f} MiB, resident +{r['resident'][-1]:.1f} MiB at most")
 
     def bare(self, index):
         r = self.results
@@ -154,7 +182,9 @@ class Bench:
              "unit": "ms", "ours": r["first"], "bare": r["cat_first"]},
             {"measure": f"{size}: every file read in the page, from the release (bare: cat of them all)",
              "unit": "s", "ours": r["all"], "bare": r["cat_all"]},
-            {"measure": f"{size}: UI process peak growth", "unit": "MiB", "ours": r["growth"], "bare": []},
+            {"measure": f"{size}: UI process peak growth (VmHWM)", "unit": "MiB", "ours": r["growth"], "bare": []},
+            {"measure": f"{size}: UI process resident growth, largest sample", "unit": "MiB", "ours": r["resident"],
+             "bare": []},
             {"measure": f"{size}: longest main-loop wait seen by the probe (bare: idle)", "unit": "ms",
              "ours": r["stall"], "bare": r["idle"]},
         ]
