@@ -12,8 +12,10 @@ Measured, each sample in a fresh process:
 2. the growth of the UI process's peak resident size (VmHWM) over the drop, and of its resident
    size sampled every 20 ms (the peak may date from start-up);
 3. the longest round trip of a probe window calling the program every 5 ms from the start of the
-   drag until the page has read everything (how long the GTK main loop was busy at most), against
-   the same probe while nothing else goes on.
+   drag until the page holds the first file, and until it has read everything (how long the GTK
+   main loop was busy at most), against the same probe while nothing else goes on. After the
+   release the UI process has no part in the reading; the notes give its CPU time then, against
+   that of the probe alone, and how late the probe page's own timer fired.
 
 Headless (Xvfb, openbox, a private session bus), against a local https site on 127.0.0.1:18711.
 Prints one JSON object per measure on stdout and notes on stderr; nothing here judges the numbers.
@@ -51,6 +53,13 @@ def note(text):
 
 def now_ms():
     return time.time() * 1000
+
+
+def cpu_seconds(pid):
+    """User and system time a process has used so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def timed_cat(paths):
@@ -100,7 +109,8 @@ class Bench:
         self.driver = driver
         self.paths = paths
         self.total = sum(os.path.getsize(path) for path in paths)
-        self.results = {key: [] for key in ("first", "all", "cat_first", "cat_all", "growth", "resident", "stall", "idle")}
+        self.results = {key: [] for key in ("first", "all", "cat_first", "cat_all", "growth", "resident", "stall", "stall_drop",
+                                             "idle")}
 
     def window_of(self, app, known):
         """The program's window that is not among `known`."""
@@ -122,7 +132,9 @@ class Bench:
             session.run("xdotool", "windowmove", str(probe_window), "1130", "0")
             driver.use(probe)
             driver.run("probe.start();")
+            idle_cpu = cpu_seconds(app.process.pid)
             time.sleep(0.7)
+            idle_cpu = (cpu_seconds(app.process.pid) - idle_cpu) / 0.7
             idle = max((sample[1] for sample in driver.run("return await probe.stop();", timeout=60)),
                        default=float("nan"))
             before = memory_kib(app.process.pid)
@@ -135,8 +147,10 @@ class Bench:
                 started = now_ms()
                 drag(session, source_window, main_window)
                 released = now_ms()
+                released_cpu = cpu_seconds(app.process.pid)
                 driver.use(main)
                 record = driver.wait_until("drops.length && drops[0].all && drops[0]", timeout=600)
+                reading_cpu = (cpu_seconds(app.process.pid) - released_cpu) / ((now_ms() - released) / 1000)
                 driver.use(probe)
                 samples = driver.run("return await probe.stop();", timeout=60)
             finally:
@@ -151,6 +165,7 @@ class Bench:
         longest = lambda start, end: max((s[1] for s in overlapping(samples, start, end)), default=float("nan"))
         stall = longest(started, record["all"])
         r = self.results
+        r["stall_drop"].append(longest(started, record["first"]))
         r["first"].append(record["first"] - released)
         r["all"].append((record["all"] - released) / 1000)
         r["growth"].append((after["VmHWM"] - before["VmHWM"]) / 1024)
@@ -161,7 +176,9 @@ class Bench:
              f" longest probe round trip {stall:.1f} ms (while dragging {longest(started, released):.1f},"
              f" until the first file {longest(released, record['first']):.1f}, while reading"
              f" {longest(record['first'], record['all']):.1f}; {idle:.1f} ms idle);"
-             f" UI peak +{r['growth'][-1]:.1f} MiB, resident +{r['resident'][-1]:.1f} MiB at most")
+             f" UI peak +{r['growth'][-1]:.1f} MiB, resident +{r['resident'][-1]:.1f} MiB at most;"
+             f" the probe page's own timer up to {max((s[2] for s in samples), default=0):.1f} ms late;"
+             f" UI process CPU {reading_cpu:.3f} s/s from the release on ({idle_cpu:.3f} s/s with the probe alone)")
 
     def bare(self, index):
         r = self.results
@@ -185,8 +202,10 @@ class Bench:
             {"measure": f"{size}: UI process peak growth (VmHWM)", "unit": "MiB", "ours": r["growth"], "bare": []},
             {"measure": f"{size}: UI process resident growth, largest sample", "unit": "MiB", "ours": r["resident"],
              "bare": []},
-            {"measure": f"{size}: longest main-loop wait seen by the probe (bare: idle)", "unit": "ms",
-             "ours": r["stall"], "bare": r["idle"]},
+            {"measure": f"{size}: longest main-loop wait seen by the probe, drag to first File read (bare: idle)",
+             "unit": "ms", "ours": r["stall_drop"], "bare": r["idle"]},
+            {"measure": f"{size}: longest main-loop wait seen by the probe, drag to every file read (bare: idle)",
+             "unit": "ms", "ours": r["stall"], "bare": r["idle"]},
         ]
 
 
