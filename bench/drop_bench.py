@@ -109,8 +109,8 @@ class Bench:
         self.driver = driver
         self.paths = paths
         self.total = sum(os.path.getsize(path) for path in paths)
-        self.results = {key: [] for key in ("first", "all", "cat_first", "cat_all", "growth", "resident", "stall", "stall_drop",
-                                             "idle")}
+        measures = ("first", "all", "cat_first", "cat_all", "growth", "resident", "stall", "stall_drop", "idle")
+        self.results = {key: [] for key in measures}
 
     def window_of(self, app, known):
         """The program's window that is not among `known`."""

@@ -191,6 +191,39 @@ class DragDropTest(unittest.TestCase):
                                  [expected, []])
                 self.assertIsNone(app.process.poll())
 
+    def test_files_dropped_on_a_frame_reach_neither_the_frame_nor_a_later_drop(self):
+        with Session() as session, FixtureSite() as site:
+            page = PageDriver(site)
+            cv, folder = os.path.join(session.home, "cv.pdf"), os.path.join(session.home, "folder")
+            with open(cv, "w") as f:
+                f.write("the cv")
+            os.mkdir(folder)
+            with App(session, program("basic")) as app:
+                page.wait_ready()
+                main = app.wait_for_window()[0]
+                page.run(DROP_SUMMARY)
+                # A frame over the whole page that takes drops itself.
+                page.run("""
+                    const frame = document.createElement('iframe');
+                    frame.style = 'position:fixed;left:0;top:0;width:100vw;height:100vh;border:0';
+                    frame.srcdoc = '<body style="min-height:100vh">frame</body>';
+                    window.inFrame = [];
+                    await new Promise((loaded) => { frame.onload = loaded; document.body.append(frame); });
+                    const inner = frame.contentDocument;
+                    inner.addEventListener('dragover', (event) => event.preventDefault());
+                    inner.addEventListener('drop', (event) => {
+                      event.preventDefault();
+                      inFrame.push(event.dataTransfer.files.length);
+                    });
+                    window.frame = frame;
+                """)
+                in_frame = drop_files(session, main, [cv], lambda: page.wait_until("inFrame.length && inFrame"))
+                self.assertEqual(in_frame, [0])
+                # Then a drop on the page itself that brings no files of its own gets none.
+                page.run("frame.remove();")
+                received = drop_files(session, main, [folder], lambda: page.wait_until("received.length && received"))
+                self.assertEqual(received, [[0, 0, []]])
+
     def test_a_drop_from_a_file_system_that_does_not_answer_comes_without_its_files(self):
         with Session() as session, FixtureSite() as site:
             page = PageDriver(site)
@@ -235,7 +268,8 @@ class DragDropTest(unittest.TestCase):
                 main = app.wait_for_window()[0]
                 page.run(DROP_SUMMARY)
                 # (what is dropped, what the page's drop carries)
-                drops = (([big], [1, 4 * 1024 ** 3, [["big.bin", 4 * 1024 ** 3, "the first bytes.", "the last bytes.."]] * 2]),
+                big_ends = ["big.bin", 4 * 1024 ** 3, "the first bytes.", "the last bytes.."]
+                drops = (([big], [1, 4 * 1024 ** 3, [big_ends] * 2]),
                          (small, [10000, 10 * 10000, [["00000.txt", 10, "file 00000", "file 00000"],
                                                       ["09999.txt", 10, "file 09999", "file 09999"]]]))
                 for count, (paths, expected) in enumerate(drops, start=1):
