@@ -1,7 +1,9 @@
 """A file dragged from another program onto the page reaches the page when enable_drag_drop is on:
 a file input under the pointer receives it, and the page's drop handler reads it from
 event.dataTransfer (files, items and the "Files" type, as in a browser). With it off, nothing
-reaches the page."""
+reaches the page. The page gets the regular files of a drop, byte for byte, whatever their number
+and size, and nothing else; only the top-level page, only in that drop; a drop whose files do not
+answer still comes, without them."""
 import contextlib
 import ctypes
 import hashlib
