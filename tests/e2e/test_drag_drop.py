@@ -2,8 +2,8 @@
 a file input under the pointer receives it, and the page's drop handler reads it from
 event.dataTransfer (files, items and the "Files" type, as in a browser). With it off, nothing
 reaches the page. The page gets the regular files of a drop, byte for byte, whatever their number
-and size, and nothing else; only the top-level page, only in that drop; a drop whose files do not
-answer still comes, without them."""
+and size, and nothing else (a file gone after the drop fails to read); only the top-level page, only
+in that drop; a drop whose files do not answer still comes, without them."""
 import contextlib
 import ctypes
 import hashlib
@@ -191,6 +191,40 @@ class DragDropTest(unittest.TestCase):
                 self.assertEqual(drop_files(session, main, [paths[2], paths[3], paths[4]],
                                             lambda: page.wait_until("received.length > 1 && received")),
                                  [expected, []])
+                self.assertIsNone(app.process.poll())
+
+    def test_a_file_gone_after_its_drop_fails_to_read_and_the_others_still_read(self):
+        with Session() as session, FixtureSite() as site:
+            page = PageDriver(site)
+            gone, kept = os.path.join(session.home, "gone.txt"), os.path.join(session.home, "kept.txt")
+            for path in (gone, kept):
+                with open(path, "w") as f:
+                    f.write("text")
+
+            def remove(handler):
+                os.remove(gone)
+                handler.send_body(200, b"", "text/plain")
+            site.routes["/remove"] = remove
+            with App(session, program("basic")) as app:
+                page.wait_ready()
+                main = app.wait_for_window()[0]
+                # The page's drop handler has the file removed before it reads any.
+                page.run("""
+                    document.body.style.minHeight = '100vh';
+                    window.received = [];
+                    document.addEventListener('dragover', (event) => event.preventDefault());
+                    document.addEventListener('drop', async (event) => {
+                      event.preventDefault();
+                      const files = [...event.dataTransfer.files];
+                      await fetch('/remove');
+                      received.push(await Promise.all(files.map((f) => f.text().then((t) => [f.name, t],
+                                                                                      (e) => [f.name, e.name]))));
+                    });
+                """)
+                received = drop_files(session, main, [gone, kept],
+                                      lambda: page.wait_until("received.length && received"))
+                # As in a browser: the read of the file that is gone fails with NotFoundError.
+                self.assertEqual(received, [[["gone.txt", "NotFoundError"], ["kept.txt", "text"]]])
                 self.assertIsNone(app.process.poll())
 
     def test_files_dropped_on_a_frame_reach_neither_the_frame_nor_a_later_drop(self):
