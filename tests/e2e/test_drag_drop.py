@@ -8,6 +8,7 @@ import contextlib
 import ctypes
 import hashlib
 import os
+import signal
 import time
 import unittest
 
@@ -281,7 +282,9 @@ class DragDropTest(unittest.TestCase):
                     self.assertEqual(drop_files(session, main, [cv],
                                                 lambda: page.wait_until("received.length > 1 && received[1]")),
                                      [1, 6, [cv_ends] * 2])
-                self.assertIsNone(app.process.poll())
+                    # Nor does the open that still waits hold up the program's end.
+                    processes.stop(app.process, timeout=20)
+                    self.assertNotEqual(app.process.returncode, -signal.SIGKILL, app.stderr())
 
     def test_a_big_drop_reaches_the_page_and_the_program_stays_answering(self):
         with Session() as session, FixtureSite() as site:

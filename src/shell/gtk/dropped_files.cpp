@@ -192,6 +192,9 @@ void on_examination_done(GObject*, GAsyncResult* result, gpointer) {
   }
 }
 
+// On GLib's thread pool rather than the program's runtime: an examination waits as long as the file
+// system does, and the runtime's workers are joined when the program ends, which must not wait for
+// a file system that does not answer.
 void examine(Staging& staging, std::vector<std::string> paths) {
   auto task = GObjectPtr<GTask>::adopt(g_task_new(nullptr, nullptr, on_examination_done, nullptr));
   g_task_set_task_data(task.get(),
