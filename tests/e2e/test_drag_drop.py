@@ -177,16 +177,10 @@ class DragDropTest(unittest.TestCase):
                 page.wait_ready()
                 main = app.wait_for_window()[0]
                 page.run(DROP_DIGESTS)
-                source = session.start_drag_source(*paths)
-                # Gone after the drag source offered it, before the drag: the drop leaves it out.
+                # Gone before the drag, though the drag source still offers it: the drop leaves it out.
                 os.remove(paths[4])
-                try:
-                    window = int(wait_for("the drag source", lambda: session.run(
-                        "xdotool", "search", "--onlyvisible", "--name", "^drag source$").stdout.split())[0])
-                    drag(session, window, main)
-                finally:
-                    processes.stop(source)
-                self.assertEqual(page.wait_until("received.length && received"), [expected])
+                received = drop_files(session, main, paths, lambda: page.wait_until("received.length && received"))
+                self.assertEqual(received, [expected])
                 # A drop of nothing the page may get: its drop comes, without files, and not with
                 # the earlier drop's files.
                 self.assertEqual(drop_files(session, main, [paths[2], paths[3], paths[4]],
