@@ -1,13 +1,12 @@
 #include "shell/gtk/dropped_files.h"
 
-#include <glib/gstdio.h>
-#include <sys/stat.h>
-
-#include <memory>
-#include <nlohmann/json.hpp>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "shell/dropped_paths.h"
 #include "shell/embedded_config.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/webview.h"
@@ -16,73 +15,266 @@ namespace shell::gtk {
 
 namespace {
 
-// The file addresses of the last drag from another program whose data reached the view (owned by
-// the view).
-constexpr const char* pending_drop_key = "harlune-pending-drop";
-// A larger file would be copied into the page several times over as text; the page gets the
-// others of the drop.
-constexpr gsize max_file_bytes = 64 * 1024 * 1024;
+// The staging of the latest drag from another program (owned by the view).
+constexpr const char* staging_key = "harlune-drop-staging";
+// How long a drop waits for its files to be staged before the engine gets it without them: a file
+// system that does not answer must not keep the page from its drop for ever.
+constexpr guint staging_limit_ms = 3000;
+// The start of the hidden input's accept value, by which its chooser request is known.
+constexpr const char* marker_prefix = "application/x-harlune-drop-";
 
-using Uris = std::vector<std::string>;
-
-struct PendingDrop {
-  // The drag the addresses belong to: a drag cancelled over the view leaves them behind, and a
-  // later drop must not deliver them.
-  GObjectPtr<GdkDragContext> drag;
-  Uris uris;
+enum class Phase {
+  // A worker looks at the dropped paths.
+  Examining,
+  // The page's hidden file input asked for a chooser; the answer names the files.
+  Choosing,
+  // The input holds the files; the drop may come.
+  Staged,
+  // The drop was delivered, or given up on.
+  Over,
 };
+
+struct HeldDrop {
+  gint x;
+  gint y;
+  guint time;
+};
+
+void remove_source(guint& source) {
+  if (source != 0) g_source_remove(source);
+  source = 0;
+}
+
+struct Staging {
+  Staging(GtkWidget* owner, GdkDragContext* context, std::uint64_t number)
+      : view(owner), drag(GObjectPtr<GdkDragContext>::share(context)), generation(number) {}
+
+  // The view that owns this staging.
+  GtkWidget* view;
+  // The drag the files belong to: only its drop gets them.
+  GObjectPtr<GdkDragContext> drag;
+  // Tells this staging apart from later ones, for work that ends after it was replaced.
+  std::uint64_t generation;
+  Phase phase = Phase::Examining;
+  std::vector<std::string> files;
+  // The hidden input's accept value for this staging: unguessable, so that no other chooser
+  // request is taken for it.
+  std::string marker;
+  // The engine forgets a drag when its leave is not followed by the drop in the same turn of the
+  // main loop: a drop held until its files are staged holds its leave too, and both go on together.
+  std::optional<guint> held_leave;
+  guint leave_release = 0;
+  std::optional<HeldDrop> held_drop;
+  guint limit = 0;
+  // Set while held signals are emitted again, so that they pass to the engine.
+  bool releasing = false;
+
+  ~Staging() {
+    remove_source(leave_release);
+    remove_source(limit);
+  }
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+};
+
+Staging* staging_of(GtkWidget* view) {
+  return static_cast<Staging*>(g_object_get_data(G_OBJECT(view), staging_key));
+}
+
+// The view's staging if it belongs to `context`'s drag and is not over.
+Staging* staging_for(GtkWidget* view, GdkDragContext* context) {
+  Staging* staging = staging_of(view);
+  if (staging == nullptr || staging->drag.get() != context || staging->phase == Phase::Over) {
+    return nullptr;
+  }
+  return staging;
+}
+
+void run_page_script(GtkWidget* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+// Emits the held leave and drop again, as GTK gave them, now for the engine. The drop's handlers
+// end the staging.
+void release_held(Staging& staging) {
+  remove_source(staging.leave_release);
+  remove_source(staging.limit);
+  const auto leave = std::exchange(staging.held_leave, std::nullopt);
+  const auto drop = std::exchange(staging.held_drop, std::nullopt);
+  const GObjectPtr<GdkDragContext> drag = staging.drag;
+  GtkWidget* view = staging.view;
+  staging.releasing = true;
+  if (leave) g_signal_emit_by_name(view, "drag-leave", drag.get(), *leave);
+  gboolean handled = FALSE;
+  if (drop) {
+    g_signal_emit_by_name(view, "drag-drop", drag.get(), drop->x, drop->y, drop->time, &handled);
+  }
+  staging.releasing = false;
+}
+
+// A leave held in case a drop follows in the same turn: none did, so it goes on alone.
+gboolean on_leave_alone(gpointer data) {
+  auto& staging = *static_cast<Staging*>(data);
+  staging.leave_release = 0;
+  if (staging.held_drop) return G_SOURCE_REMOVE;
+  const auto leave = std::exchange(staging.held_leave, std::nullopt);
+  staging.releasing = true;
+  if (leave) g_signal_emit_by_name(staging.view, "drag-leave", staging.drag.get(), *leave);
+  staging.releasing = false;
+  return G_SOURCE_REMOVE;
+}
+
+// The files were not staged in time: the drop goes on without them.
+gboolean on_limit(gpointer data) {
+  auto& staging = *static_cast<Staging*>(data);
+  staging.limit = 0;
+  release_held(staging);
+  return G_SOURCE_REMOVE;
+}
+
+void on_chosen(Staging& staging, WebKitFileChooserRequest* request) {
+  std::vector<const char*> names;
+  for (const std::string& file : staging.files) names.push_back(file.c_str());
+  names.push_back(nullptr);
+  // The answer reaches the page before anything sent after it, the drop included.
+  webkit_file_chooser_request_select_files(request, names.data());
+  staging.files = {};
+  staging.phase = Phase::Staged;
+  if (staging.held_drop) release_held(staging);
+}
+
+// The examined paths, back on the main loop: the page's hidden input asks for them.
+void on_examined(Staging& staging, std::vector<std::string> files) {
+  if (staging.phase != Phase::Examining) return;
+  if (files.empty()) {
+    staging.phase = Phase::Over;
+    if (staging.held_drop) release_held(staging);
+    return;
+  }
+  staging.files = std::move(files);
+  staging.phase = Phase::Choosing;
+  GCharPtr id(g_uuid_string_random());
+  staging.marker = std::string(marker_prefix) + id.get();
+  // The engine runs the script as if the person had clicked, so that the input may ask.
+  run_page_script(staging.view, "window.__seloStageDroppedFiles('" + staging.marker + "')");
+}
+
+// What the worker looks at, and what it found.
+struct Examination {
+  GWeakRef view;
+  std::uint64_t generation;
+  std::vector<std::string> paths;
+  std::vector<std::string> files;
+
+  Examination(GtkWidget* owner, std::uint64_t of, std::vector<std::string> named)
+      : generation(of), paths(std::move(named)) {
+    g_weak_ref_init(&view, owner);
+  }
+  ~Examination() { g_weak_ref_clear(&view); }
+  Examination(const Examination&) = delete;
+  Examination& operator=(const Examination&) = delete;
+};
+
+void examine_in_thread(GTask*, gpointer, gpointer data, GCancellable*) {
+  auto& examination = *static_cast<Examination*>(data);
+  examination.files = readable_files(examination.paths);
+}
+
+void on_examination_done(GObject*, GAsyncResult* result, gpointer) {
+  auto& examination = *static_cast<Examination*>(g_task_get_task_data(G_TASK(result)));
+  auto view =
+      GObjectPtr<GtkWidget>::adopt(static_cast<GtkWidget*>(g_weak_ref_get(&examination.view)));
+  if (!view) return;
+  Staging* staging = staging_of(view.get());
+  if (staging != nullptr && staging->generation == examination.generation) {
+    on_examined(*staging, std::move(examination.files));
+  }
+}
+
+// On GLib's thread pool rather than the program's runtime: an examination waits as long as the file
+// system does, and the runtime's workers are joined when the program ends, which must not wait for
+// a file system that does not answer.
+void examine(Staging& staging, std::vector<std::string> paths) {
+  auto task = GObjectPtr<GTask>::adopt(g_task_new(nullptr, nullptr, on_examination_done, nullptr));
+  g_task_set_task_data(task.get(),
+                       new Examination(staging.view, staging.generation, std::move(paths)),
+                       [](gpointer data) { delete static_cast<Examination*>(data); });
+  g_task_run_in_thread(task.get(), examine_in_thread);
+}
 
 void on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint, gint,
                            GtkSelectionData* data, guint, guint, gpointer) {
   // Only a drag from another program names files the person chose to give the page; a drag that
   // starts in the page could name any file.
   if (gtk_drag_get_source_widget(context) != nullptr) return;
+  // The engine asks for the drag's data more than once.
+  Staging* current = staging_of(view);
+  if (current != nullptr && current->drag.get() == context) return;
   OwnedPtr<gchar*, g_strfreev> uris(gtk_selection_data_get_uris(data));
   if (uris == nullptr) return;
-  auto* pending = new PendingDrop{GObjectPtr<GdkDragContext>::share(context), {}};
-  for (gchar** uri = uris.get(); *uri != nullptr; ++uri) pending->uris.emplace_back(*uri);
-  g_object_set_data_full(G_OBJECT(view), pending_drop_key, pending,
-                         [](gpointer p) { delete static_cast<PendingDrop*>(p); });
-}
-
-// [name, MIME type, base64 content] for each readable local file among the addresses.
-nlohmann::json read_files(const Uris& uris) {
-  auto files = nlohmann::json::array();
-  for (const std::string& uri : uris) {
-    GCharPtr path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
-    if (path == nullptr) continue;
-    // Folders and other non-files are left to the engine, which gives the page their addresses.
-    GStatBuf status;
-    if (g_stat(path.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<gsize>(status.st_size) > max_file_bytes) {
-      continue;
-    }
-    gchar* raw = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.get(), &raw, &length, nullptr)) continue;
-    GCharPtr content(raw);
-    const auto* bytes = reinterpret_cast<const guchar*>(content.get());
-    GCharPtr name(g_path_get_basename(path.get()));
-    GCharPtr guessed(g_content_type_guess(path.get(), bytes, length, nullptr));
-    GCharPtr type(g_content_type_get_mime_type(guessed.get()));
-    GCharPtr base64(g_base64_encode(bytes, length));
-    files.push_back({name.get(), type != nullptr ? type.get() : "", base64.get()});
+  std::vector<std::string> paths;
+  for (gchar** uri = uris.get(); *uri != nullptr; ++uri) {
+    GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
+    if (path != nullptr) paths.emplace_back(path.get());
   }
-  return files;
+  static std::uint64_t generations = 0;
+  auto* staging = new Staging(view, context, ++generations);
+  g_object_set_data_full(G_OBJECT(view), staging_key, staging,
+                         [](gpointer p) { delete static_cast<Staging*>(p); });
+  examine(*staging, std::move(paths));
 }
 
-gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint, gpointer) {
-  const std::unique_ptr<PendingDrop> pending(
-      static_cast<PendingDrop*>(g_object_steal_data(G_OBJECT(view), pending_drop_key)));
-  if (pending == nullptr || pending->drag.get() != context) return FALSE;
-  const nlohmann::json files = read_files(pending->uris);
-  if (files.empty()) return FALSE;
-  // Sent before the engine passes the drop on, so the page has the files when its drop comes.
-  const std::string script = "window.__seloStageDroppedFiles(" + files.dump() + ")";
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-  // The engine still handles the drop itself.
-  return FALSE;
+void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint time, gpointer) {
+  Staging* staging = staging_for(view, context);
+  if (staging == nullptr || staging->releasing || staging->phase == Phase::Staged) return;
+  g_signal_stop_emission_by_name(view, "drag-leave");
+  staging->held_leave = time;
+  remove_source(staging->leave_release);
+  staging->leave_release = g_idle_add(on_leave_alone, staging);
+}
+
+gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time,
+                      gpointer) {
+  Staging* staging = staging_for(view, context);
+  if (staging == nullptr) return FALSE;
+  if (staging->phase == Phase::Staged) {
+    staging->phase = Phase::Over;
+    // Sent before the engine passes the drop on, so that the page's drop carries the files, and
+    // taken back once it did, so that no later drop does (the page never sees a drop that lands
+    // in a frame).
+    run_page_script(view, "window.__seloArmDroppedFiles(true)");
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) {
+          run_page_script(GTK_WIDGET(data), "window.__seloArmDroppedFiles(false)");
+          return G_SOURCE_REMOVE;
+        },
+        g_object_ref(view), g_object_unref);
+    return FALSE;
+  }
+  if (staging->releasing) {
+    staging->phase = Phase::Over;
+    return FALSE;
+  }
+  staging->held_drop = HeldDrop{x, y, time};
+  if (staging->limit == 0) staging->limit = g_timeout_add(staging_limit_ms, on_limit, staging);
+  return TRUE;
+}
+
+gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+  const gchar* const* types = webkit_file_chooser_request_get_mime_types(request);
+  const bool ours =
+      types != nullptr && types[0] != nullptr && g_str_has_prefix(types[0], marker_prefix);
+  if (!ours) return FALSE;
+  Staging* staging = staging_of(GTK_WIDGET(view));
+  if (staging != nullptr && staging->phase == Phase::Choosing && staging->marker == types[0]) {
+    on_chosen(*staging, request);
+  } else {
+    // A staging that ended, or a page that made up a marker: no chooser, no files.
+    webkit_file_chooser_request_cancel(request);
+  }
+  return TRUE;
 }
 
 }  // namespace
@@ -93,7 +285,9 @@ void add_dropped_files_script(WebKitUserContentManager* manager) {
 
 void deliver_dropped_files(WebKitWebView* view) {
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), nullptr);
+  g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), nullptr);
   g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
 }
 
 }  // namespace shell::gtk

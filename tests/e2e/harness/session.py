@@ -152,8 +152,8 @@ class Session:
 
     def start_drag_source(self, *paths):
         """Opens a window of another program (titled "drag source") from which the files can be
-        dragged; see desktop.drag."""
-        self._start_helper("drag_source.py", *paths)
+        dragged; see desktop.drag. Gives its process."""
+        return self._start_helper("drag_source.py", *paths)
 
     def start_status_notifier_watcher(self):
         """Starts the stand-in StatusNotifierWatcher; gives it (see tray.py) to find the tray items
