@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/attention/attention.h"
 #include "app/config/selo_config.h"
 #include "app/invoke/dispatcher.h"
 #include "app/invoke/web_download.h"
@@ -56,6 +57,10 @@ void run_app() {
     return app::dispatch_page_call(app, call, start_url);
   });
   builder.web_download_handler(app::save_web_download);
+  builder.page_title_handler(
+      [start_url = first.url](shell::App& app, const shell::PageTitle& title) {
+        app::note_page_title(app, title, start_url);
+      });
   builder.setup([captures = SetupCaptures{shell, selo, first.activation_shortcut, multi_window,
                                           tray, tray && first.start_to_tray}](shell::App& app) {
     return setup_app(app, captures);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/attention/unread_count.h"
 #include "app/invoke/saved_downloads.h"
 #include "app/menu/app_menu.h"
 #include "app/setup/activation_shortcut.h"
@@ -16,6 +17,7 @@ namespace lib {
 util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
   app.manage(std::make_shared<app::MultiWindowState>(captures.shell, captures.selo));
   app.manage(std::make_shared<app::SavedDownloads>());
+  app.manage(std::make_shared<app::UnreadCount>());
   if (auto dir = app.app_data_dir(); dir && !captures.selo.windows.empty()) {
     app.manage(std::make_shared<app::SitePermissions>(std::move(dir).value(),
                                                       captures.selo.windows.front().url));

@@ -304,6 +304,7 @@ module.exports = {
   FakeAnchor,
   FakeElement,
   fakeEvent,
+  fakeShell,
   fakeDocument,
   loadPageScript,
   loadReadyPage,

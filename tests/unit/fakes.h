@@ -23,6 +23,7 @@ class FakeWindow : public shell::Window {
   util::Status hide() override { return set(visible, false); }
   util::Status close() override { return set(closed, true); }
   util::Status set_focus() override { return set(focused, true); }
+  util::Status request_attention() override { return set(attention_requested, true); }
   util::Status minimize() override { return set(minimized, true); }
   util::Status unminimize() override { return set(minimized, false); }
   util::Status maximize() override { return set(maximized, true); }
@@ -87,6 +88,7 @@ class FakeWindow : public shell::Window {
 
   // State, open for tests to set and inspect.
   bool visible = false, closed = false, focused = false, minimized = false, maximized = false;
+  bool attention_requested = false;
   bool pasted_as_plain_text = false;
   bool find_bar_shown = false;
   bool print_dialog_shown = false;
@@ -158,6 +160,7 @@ class FakeApp : public shell::App {
     return {};
   }
   void withdraw_notification(const std::string& key) override { withdrawn.push_back(key); }
+  void show_unread_count(std::uint64_t count) override { unread_counts.push_back(count); }
   util::Status open_external(const std::string& url) override {
     opened.push_back(url);
     return {};
@@ -209,6 +212,7 @@ class FakeApp : public shell::App {
   std::vector<std::string> opened;
   std::string clipboard;
   std::optional<shell::Menu> menu;
+  std::vector<std::uint64_t> unread_counts;
   std::optional<shell::TrayIcon> tray;
   std::optional<shell::Accelerator> shortcut;
   shell::GlobalShortcutHandler shortcut_handler;

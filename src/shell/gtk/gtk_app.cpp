@@ -208,6 +208,20 @@ util::Status GtkShellApp::notify(const Notification& notification) {
   return notifier_->show(within_limits(notification));
 }
 
+void GtkShellApp::show_unread_count(std::uint64_t count) { launcher_entry().set_count(count); }
+
+void GtkShellApp::set_urgent(bool urgent) { launcher_entry().set_urgent(urgent); }
+
+LauncherEntry& GtkShellApp::launcher_entry() {
+  if (!launcher_entry_) {
+    launcher_entry_ = std::make_unique<LauncherEntry>(
+        session_bus_, context_.identity.identifier + ".desktop", [this](std::uint64_t count) {
+          if (tray_) tray_->show_count(count);
+        });
+  }
+  return *launcher_entry_;
+}
+
 util::Status GtkShellApp::show_in_folder(const std::filesystem::path& file) {
   return show_in_file_manager(session_bus_.get(), file);
 }

@@ -15,6 +15,7 @@
 #include "shell/gtk/desktop_notifier.h"
 #include "shell/gtk/global_shortcut.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/launcher_entry.h"
 #include "shell/gtk/status_notifier.h"
 #include "shell/gtk/system_theme.h"
 #include "shell/instance_guard.h"
@@ -39,6 +40,7 @@ class GtkShellApp : public App, public RunningApp {
   Runtime& runtime() override { return runtime_; }
   util::Status notify(const Notification& notification) override;
   void withdraw_notification(const std::string& key) override;
+  void show_unread_count(std::uint64_t count) override;
   util::Status open_external(const std::string& url) override;
   util::Status show_in_folder(const std::filesystem::path& file) override;
   util::Status copy_to_clipboard(const std::string& text) override;
@@ -72,6 +74,8 @@ class GtkShellApp : public App, public RunningApp {
   // hold back the first window's appearance.
   void window_on_screen();
 
+  // A window asks for the user's attention, or no longer does (main thread).
+  void set_urgent(bool urgent);
  private:
   util::Result<std::shared_ptr<Window>> build_on_main(WindowSpec spec);
   WebKitWebContext* web_context(const WindowSpec& spec);
@@ -105,5 +109,8 @@ class GtkShellApp : public App, public RunningApp {
   std::unique_ptr<StatusNotifier> tray_;
   std::vector<std::unique_ptr<GlobalShortcut>> shortcuts_;
 };
+  // Made when first needed: most runs never show a count.
+  LauncherEntry& launcher_entry();
+  std::unique_ptr<LauncherEntry> launcher_entry_;
 
 }  // namespace shell::gtk
