@@ -69,6 +69,8 @@ class App {
   // The application menu: shown in every window, its accelerators active in every window, and
   // published to the desktop. Main thread, once.
   virtual util::Status set_menu(Menu menu, MenuHandler on_item) = 0;
+  // Checks or unchecks the application menu's checkable item with this id. Any thread.
+  virtual util::Status set_menu_item_checked(const std::string& id, bool checked) = 0;
   // Shows the tray icon; it stays until the application ends. Main thread, once.
   virtual util::Status set_tray(TrayIcon tray) = 0;
   // Takes the combination for the application alone; fails when the desktop cannot give it (it

@@ -184,6 +184,10 @@ class FakeApp : public shell::App {
     menu = std::move(installed);
     return {};
   }
+  util::Status set_menu_item_checked(const std::string& id, bool on) override {
+    checked[id] = on;
+    return {};
+  }
   util::Status set_tray(shell::TrayIcon installed) override {
     tray = std::move(installed);
     return {};
@@ -208,11 +212,12 @@ class FakeApp : public shell::App {
   std::vector<shell::Notification> notifications;
   std::string notify_error;
   std::vector<std::string> withdrawn;
+  std::vector<std::uint64_t> unread_counts;
   std::vector<std::filesystem::path> shown_in_folder;
   std::vector<std::string> opened;
   std::string clipboard;
   std::optional<shell::Menu> menu;
-  std::vector<std::uint64_t> unread_counts;
+  std::map<std::string, bool> checked;
   std::optional<shell::TrayIcon> tray;
   std::optional<shell::Accelerator> shortcut;
   shell::GlobalShortcutHandler shortcut_handler;

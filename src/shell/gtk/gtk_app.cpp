@@ -266,6 +266,13 @@ util::Status GtkShellApp::set_menu(Menu menu, MenuHandler on_item) {
   });
 }
 
+util::Status GtkShellApp::set_menu_item_checked(const std::string& id, bool checked) {
+  return call_on_main([&]() -> util::Status {
+    if (!menu_) return util::error("the application menu is not set");
+    return menu_->set_checked(id, checked);
+  });
+}
+
 util::Status GtkShellApp::set_tray(TrayIcon tray) {
   return call_on_main([&]() -> util::Status {
     if (tray_) return util::error("the tray icon is already set");

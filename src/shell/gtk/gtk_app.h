@@ -49,6 +49,7 @@ class GtkShellApp : public App, public RunningApp {
   util::Result<std::filesystem::path> app_data_dir() override;
   std::filesystem::path user_dir(UserDir which) override;
   util::Status set_menu(Menu menu, MenuHandler on_item) override;
+  util::Status set_menu_item_checked(const std::string& id, bool checked) override;
   util::Status set_tray(TrayIcon tray) override;
   util::Status register_global_shortcut(const Accelerator& accelerator,
                                         GlobalShortcutHandler handler) override;
@@ -73,9 +74,9 @@ class GtkShellApp : public App, public RunningApp {
   // these: a window manager reads and scales the icons of a window before it maps it, which would
   // hold back the first window's appearance.
   void window_on_screen();
-
   // A window asks for the user's attention, or no longer does (main thread).
   void set_urgent(bool urgent);
+
  private:
   util::Result<std::shared_ptr<Window>> build_on_main(WindowSpec spec);
   WebKitWebContext* web_context(const WindowSpec& spec);
@@ -108,9 +109,9 @@ class GtkShellApp : public App, public RunningApp {
   bool icons_given_ = false;
   std::unique_ptr<StatusNotifier> tray_;
   std::vector<std::unique_ptr<GlobalShortcut>> shortcuts_;
-};
   // Made when first needed: most runs never show a count.
   LauncherEntry& launcher_entry();
   std::unique_ptr<LauncherEntry> launcher_entry_;
+};
 
 }  // namespace shell::gtk
