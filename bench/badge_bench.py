@@ -95,7 +95,8 @@ def main():
                  "ours": [v[0] for v in results["badge"]], "bare": idle},
                 {"measure": "launcher signals, badge set 10,000/s", "unit": "per s",
                  "ours": [v[1] for v in results["badge"]], "bare": []},
-                {"measure": "UI CPU, title changed 1,000/s without a count (bare: idle page)",
+                {"measure": "UI CPU, title changed 1,000/s without a count, the window following it "
+                            "(bare: idle page)",
                  "unit": "% of a core", "ours": [v[0] for v in results["title"]], "bare": idle},
             ]
             for row in rows:
