@@ -1,3 +1,3 @@
 #include "lib/run_app.h"
 
-int main() { lib::run_app(); }
+int main(int argc, char** argv) { lib::run_app({argv, argv + argc}); }

@@ -93,13 +93,16 @@ std::string registrable_domain(std::string_view host) {
   return join(std::span(labels).subspan(labels.size() - suffix_length - 1));
 }
 
-bool is_site_page_in_main_window(std::string_view window_label, std::string_view page_url,
-                                 std::string_view start_url) {
-  if (window_label != util::main_window_label) return false;
+bool is_site_page(std::string_view page_url, std::string_view start_url) {
   const auto page = shell::parse_url(page_url);
   const auto start = shell::parse_url(start_url);
   if (!page || !start || page->scheme != "https" || page->host.empty()) return false;
   return registrable_domain(page->host) == registrable_domain(start->host);
+}
+
+bool is_site_page_in_main_window(std::string_view window_label, std::string_view page_url,
+                                 std::string_view start_url) {
+  return window_label == util::main_window_label && is_site_page(page_url, start_url);
 }
 
 }  // namespace app

@@ -13,6 +13,10 @@ namespace app {
 // give them.
 std::string registrable_domain(std::string_view host);
 
+// True for an https page whose host has the registrable domain of the configured start address.
+// Anything that does not parse is not the site's.
+bool is_site_page(std::string_view page_url, std::string_view start_url);
+
 // True for an https page, in the main window, whose host has the registrable domain of the
 // configured start address. Anything that does not parse is not the site's.
 bool is_site_page_in_main_window(std::string_view window_label, std::string_view page_url,

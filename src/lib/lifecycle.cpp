@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/autostart/autostart_entry.h"
 #include "app/window/build_window.h"
 #include "util/fatal.h"
 #include "util/main_window_label.h"
@@ -42,8 +43,10 @@ void handle_run_event(shell::App& app, const shell::RunEvent& event) {
   }
 }
 
-void handle_second_instance(shell::App& app, const std::vector<std::string>&, const std::string&,
-                            bool multi_window) {
+void handle_second_instance(shell::App& app, const std::vector<std::string>& args,
+                            const std::string&, bool multi_window) {
+  // The session starting the autostart entry again while the program runs: it is running already.
+  if (app::is_autostart_launch(args)) return;
   if (multi_window) {
     app::open_new_window(app);
     return;

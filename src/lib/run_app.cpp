@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "app/attention/attention.h"
+#include "app/autostart/autostart_entry.h"
 #include "app/config/selo_config.h"
 #include "app/invoke/dispatcher.h"
 #include "app/invoke/web_download.h"
@@ -29,7 +31,7 @@ shell::Context generate_context(const app::ShellConfig& shell) {
 
 }  // namespace
 
-void run_app() {
+void run_app(const std::vector<std::string>& command_line) {
   util::raise_open_file_limit();
   auto config = app::load_embedded_config();
   // Named references rather than a structured binding: lambdas below capture them.
@@ -56,10 +58,15 @@ void run_app() {
     return app::dispatch_page_call(app, call, start_url);
   });
   builder.web_download_handler(app::save_web_download);
-  builder.setup([captures = SetupCaptures{shell, selo, first.activation_shortcut, multi_window,
-                                          tray, tray && first.start_to_tray}](shell::App& app) {
-    return setup_app(app, captures);
-  });
+  builder.page_title_handler(
+      [start_url = first.url](shell::App& app, const shell::PageTitle& title) {
+        app::note_page_title(app, title, start_url);
+      });
+  builder.setup(
+      [captures =
+           SetupCaptures{shell, selo, first.activation_shortcut, multi_window, tray,
+                         tray && (first.start_to_tray || app::is_autostart_launch(command_line))}](
+          shell::App& app) { return setup_app(app, captures); });
   builder.window_event_handler([hide_on_close](shell::App& app, shell::WindowEvent& event) {
     handle_close_requested(app, event, hide_on_close);
   });

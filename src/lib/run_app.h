@@ -1,9 +1,12 @@
 #pragma once
+#include <string>
+#include <vector>
 
 namespace lib {
 
 // The whole life of the process: loads the configuration, wires the services and handlers, builds
-// the application and runs its event loop. Never returns.
-[[noreturn]] void run_app();
+// the application and runs its event loop. Never returns. `command_line` is the arguments, the
+// program's name first.
+[[noreturn]] void run_app(const std::vector<std::string>& command_line);
 
 }  // namespace lib

@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "app/attention/unread_count.h"
+#include "app/autostart/autostart_entry.h"
+#include "app/autostart/start_at_login.h"
 #include "app/invoke/saved_downloads.h"
 #include "app/menu/app_menu.h"
 #include "app/setup/activation_shortcut.h"
@@ -16,6 +19,7 @@ namespace lib {
 util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
   app.manage(std::make_shared<app::MultiWindowState>(captures.shell, captures.selo));
   app.manage(std::make_shared<app::SavedDownloads>());
+  app.manage(std::make_shared<app::UnreadCount>());
   if (auto dir = app.app_data_dir(); dir && !captures.selo.windows.empty()) {
     auto permissions = std::make_shared<app::SitePermissions>(std::move(dir).value(),
                                                               captures.selo.windows.front().url);
@@ -23,10 +27,17 @@ util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
     // Read long before a page can ask, and never by the main thread.
     app.runtime().spawn([permissions] { permissions->load(); });
   }
+  if (auto config = app.config_dir()) {
+    app.manage(std::make_shared<app::StartAtLogin>(
+        app::StartAtLogin{app::autostart_entry_path(config.value(), captures.shell.identifier),
+                          captures.shell.product_name.value_or(captures.shell.identifier),
+                          captures.shell.identifier}));
+  }
   auto menu = app::build_app_menu(captures.multi_window);
   if (!menu) return util::error(menu.error());
   if (auto installed = app.set_menu(std::move(menu).value(), app::handle_menu_event); !installed)
     return installed;
+  app::show_start_at_login(app);
   auto main_window = app::create_main_window(app, captures.selo, captures.shell);
   if (auto tray = app::setup_tray(app, captures.tray, captures.selo.system_tray_path,
                                   captures.multi_window);

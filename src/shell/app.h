@@ -3,6 +3,7 @@
 // main thread. One per process; it outlives every window.
 #include <any>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +49,10 @@ class App {
   virtual util::Status notify(const Notification& notification) = 0;
   // Takes the notification shown with this key off the desktop; nothing when there is none.
   virtual void withdraw_notification(const std::string& key) = 0;
+  // Shows the site's unread count on the application's launcher entry and on the tray icon; 0 shows
+  // none. A count that changes many times a second reaches the desktop a few times a second, the
+  // latest winning. Main thread.
+  virtual void show_unread_count(std::uint64_t count) = 0;
   // Hands the URL to the desktop's default handler, a mailto: URL without its attachments; a URL
   // that check_external_url refuses is refused with its text and the desktop is not asked.
   virtual util::Status open_external(const std::string& url) = 0;
@@ -64,6 +69,8 @@ class App {
   // The application menu: shown in every window, its accelerators active in every window, and
   // published to the desktop. Main thread, once.
   virtual util::Status set_menu(Menu menu, MenuHandler on_item) = 0;
+  // Checks or unchecks the application menu's checkable item with this id. Any thread.
+  virtual util::Status set_menu_item_checked(const std::string& id, bool checked) = 0;
   // Shows the tray icon; it stays until the application ends. Main thread, once.
   virtual util::Status set_tray(TrayIcon tray) = 0;
   // Takes the combination for the application alone; fails when the desktop cannot give it (it

@@ -22,6 +22,8 @@ struct AppRegistrations {
   WindowEventHandler window_events;
   // Empty: the web views' own downloads are cancelled.
   WebDownloadHandler web_downloads;
+  // Empty: page titles are only shown.
+  PageTitleHandler page_titles;
 };
 
 class RunningApp {
@@ -59,6 +61,11 @@ class AppBuilder {
   }
   AppBuilder& web_download_handler(WebDownloadHandler handler) {
     registrations_.web_downloads = std::move(handler);
+    return *this;
+  }
+
+  AppBuilder& page_title_handler(PageTitleHandler handler) {
+    registrations_.page_titles = std::move(handler);
     return *this;
   }
 

@@ -19,6 +19,7 @@ extern const shell::EmbeddedText site_style_js;
 extern const shell::EmbeddedText theme_sync_js;
 extern const shell::EmbeddedText sign_in_js;
 extern const shell::EmbeddedText custom_js;
+extern const shell::EmbeddedText app_badge_js;
 extern const shell::EmbeddedText dropped_files_js;
 extern const shell::EmbeddedText bridge_page_js;
 extern const shell::EmbeddedText bridge_relay_js;

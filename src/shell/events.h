@@ -33,6 +33,15 @@ struct RunEvent {
 };
 using RunEventHandler = std::function<void(App& app, const RunEvent& event)>;
 
+// A page's title as the window's web view has it, with the address of the page that set it. Main
+// thread.
+struct PageTitle {
+  std::string window_label;
+  std::string title;
+  std::string page_url;
+};
+using PageTitleHandler = std::function<void(App& app, const PageTitle& title)>;
+
 using SetupHandler = std::function<util::Status(App& app)>;
 // A later launch handed over its arguments and working directory.
 using SecondInstanceHandler =

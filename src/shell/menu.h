@@ -33,8 +33,9 @@ struct MenuItem {
   enum class Kind { Own, Standard, Separator };
 
   static MenuItem own(std::string id, std::string text, std::optional<Accelerator> accelerator,
-                      bool enabled = true) {
-    return {Kind::Own, std::move(id), std::move(text), std::move(accelerator), enabled, {}};
+                      bool enabled = true, bool checkable = false) {
+    return {Kind::Own, std::move(id), std::move(text), std::move(accelerator), enabled,
+            {},        checkable};
   }
   // A standard item; `text` replaces the platform's text when it is not empty.
   static MenuItem standard(StandardItem which, std::string text = {}) {
@@ -48,6 +49,9 @@ struct MenuItem {
   std::optional<Accelerator> accelerator;
   bool enabled = true;
   StandardItem standard_item{};
+  // Shows a check mark, unchecked until the program says otherwise (App::set_menu_item_checked);
+  // choosing the item leaves the mark to the program.
+  bool checkable = false;
 };
 
 struct Submenu {

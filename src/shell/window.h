@@ -24,6 +24,9 @@ class Window {
   virtual util::Status hide() = 0;
   virtual util::Status close() = 0;
   virtual util::Status set_focus() = 0;
+  // Unless the window is on screen with the focus, marks it as wanting the user's attention (the
+  // window's urgency hint, the launcher entry's urgent flag) until it gets the focus.
+  virtual util::Status request_attention() = 0;
   virtual util::Status minimize() = 0;
   virtual util::Status unminimize() = 0;
   virtual util::Status maximize() = 0;

@@ -168,7 +168,8 @@ def png(width, height, rgb):
 
 
 EXPECTED_MENU = [
-    {"title": "Selo", "items": [["Selo", "app.about", ""], "---", ["Quit", "app.quit", "<Primary>q"]]},
+    {"title": "Selo", "items": [["Selo", "app.about", ""], "---", ["Start at Login", "app.start_at_login", ""], "---",
+                                ["Quit", "app.quit", "<Primary>q"]]},
     {"title": "File", "items": [
         ["New Window", "app.new_window", "<Primary>n"], "---",
         ["Close Window", "app.close-window", "<Primary>w"], "---",

@@ -312,6 +312,7 @@ module.exports = {
   FakeAnchor,
   FakeElement,
   fakeEvent,
+  fakeShell,
   fakeDocument,
   loadPageScript,
   loadReadyPage,

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "app/attention/unread_count.h"
 #include "app/invoke/dispatcher.h"
 #include "app/invoke/saved_downloads.h"
 #include "app/permissions.h"
@@ -311,6 +312,48 @@ TEST(Dispatcher, a_downloads_folder_opens_only_for_a_persons_click_in_the_main_w
                                     ", URL: " + c.caller.page_url);
     }
   }
+}
+
+TEST(Dispatcher, the_app_badge_is_the_sites_from_any_of_its_windows_and_only_a_count) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  app.manage(std::make_shared<app::UnreadCount>());
+  struct Case {
+    Caller caller;
+    const char* args;
+    const char* refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"selo-1", "https://jobs.example.org/inbox"}, R"({"count":4})", ""},
+      {{"selo", "https://www.example.org/"}, R"({"count":null})", ""},
+      {{"selo", "https://example.net/"},
+       R"({"count":4})",
+       "set_app_badge not allowed on window selo, URL: https://example.net/"},
+      {{"selo", "http://jobs.example.org/"},
+       R"({"count":4})",
+       "set_app_badge not allowed on window selo, URL: http://jobs.example.org/"},
+      {{"selo", "https://jobs.example.org/"},
+       R"({"count":-4})",
+       "invalid args `count` for command `set_app_badge`: not a count"},
+      {{"selo", "https://jobs.example.org/"},
+       R"({"count":"4"})",
+       "invalid args `count` for command `set_app_badge`: not a count"},
+      {{"selo", "https://jobs.example.org/"},
+       R"({})",
+       "invalid args `count` for command `set_app_badge`: command set_app_badge missing required "
+       "key count"},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = call(app, "set_app_badge", c.args, c.caller);
+    SCOPED_TRACE(std::string(c.args) + " " + c.caller.page_url);
+    EXPECT_TRUE(answer.handled);
+    EXPECT_EQ(answer.ok, *c.refusal == '\0');
+    if (!answer.ok) {
+      EXPECT_EQ(answer.payload, c.refusal);
+    }
+  }
+  EXPECT_EQ(app.unread_counts, (std::vector<std::uint64_t>{4, 0}));
+  EXPECT_TRUE(main_window->attention_requested);
 }
 
 TEST(SitePages, the_registrable_domain_is_what_one_party_registers) {

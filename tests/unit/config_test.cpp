@@ -124,13 +124,17 @@ TEST(Config, non_finite_sizes_serialise_as_null) {
 }
 
 TEST(Config, every_page_script_is_complete_with_the_suffix_table_in_place) {
-  const auto scripts = app::initialization_scripts(app::WindowConfig{});
-  ASSERT_EQ(scripts.size(), 7u);
+  app::WindowConfig window;
+  window.url = "https://jobs.example.co.uk/start";
+  const auto scripts = app::initialization_scripts(window);
+  ASSERT_EQ(scripts.size(), 8u);
   for (const std::string& script : scripts) {
     EXPECT_EQ(script.find("'@embedded:"), std::string::npos) << script.substr(0, 80);
   }
   // The table's line for "uk" lands in the link rules' script as part of a string literal.
   EXPECT_NE(scripts[2].find("\\nuk:"), std::string::npos);
+  // The Badging API's script knows the site by its registrable domain.
+  EXPECT_NE(scripts[6].find(R"(const SITE_DOMAIN = "example.co.uk";)"), std::string::npos);
   // Stored ASCII-only: the menu's Chinese labels are escapes.
   for (const std::string& script : scripts) {
     EXPECT_TRUE(std::ranges::all_of(script, [](unsigned char c) { return c < 0x80; }))

@@ -23,6 +23,7 @@ class FakeWindow : public shell::Window {
   util::Status hide() override { return set(visible, false); }
   util::Status close() override { return set(closed, true); }
   util::Status set_focus() override { return set(focused, true); }
+  util::Status request_attention() override { return set(attention_requested, true); }
   util::Status minimize() override { return set(minimized, true); }
   util::Status unminimize() override { return set(minimized, false); }
   util::Status maximize() override { return set(maximized, true); }
@@ -87,6 +88,7 @@ class FakeWindow : public shell::Window {
 
   // State, open for tests to set and inspect.
   bool visible = false, closed = false, focused = false, minimized = false, maximized = false;
+  bool attention_requested = false;
   bool pasted_as_plain_text = false;
   bool find_bar_shown = false;
   bool print_dialog_shown = false;
@@ -158,6 +160,7 @@ class FakeApp : public shell::App {
     return {};
   }
   void withdraw_notification(const std::string& key) override { withdrawn.push_back(key); }
+  void show_unread_count(std::uint64_t count) override { unread_counts.push_back(count); }
   util::Status open_external(const std::string& url) override {
     opened.push_back(url);
     return {};
@@ -179,6 +182,10 @@ class FakeApp : public shell::App {
   std::filesystem::path user_dir(shell::UserDir) override { return data; }
   util::Status set_menu(shell::Menu installed, shell::MenuHandler) override {
     menu = std::move(installed);
+    return {};
+  }
+  util::Status set_menu_item_checked(const std::string& id, bool on) override {
+    checked[id] = on;
     return {};
   }
   util::Status set_tray(shell::TrayIcon installed) override {
@@ -205,10 +212,12 @@ class FakeApp : public shell::App {
   std::vector<shell::Notification> notifications;
   std::string notify_error;
   std::vector<std::string> withdrawn;
+  std::vector<std::uint64_t> unread_counts;
   std::vector<std::filesystem::path> shown_in_folder;
   std::vector<std::string> opened;
   std::string clipboard;
   std::optional<shell::Menu> menu;
+  std::map<std::string, bool> checked;
   std::optional<shell::TrayIcon> tray;
   std::optional<shell::Accelerator> shortcut;
   shell::GlobalShortcutHandler shortcut_handler;

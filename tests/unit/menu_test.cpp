@@ -27,7 +27,7 @@ std::vector<std::string> lines_of(const shell::Submenu& submenu) {
       case MenuItem::Kind::Own:
         lines.push_back(item.id + "|" + item.text + "|" +
                         (item.accelerator ? shell::to_text(*item.accelerator) : "") +
-                        (item.enabled ? "" : "|disabled"));
+                        (item.enabled ? "" : "|disabled") + (item.checkable ? "|checkable" : ""));
         break;
     }
   }
@@ -42,7 +42,9 @@ TEST(AppMenu, HasTheSevenSubmenusWithEveryItemTextAndAccelerator) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Selo", "File", "Edit", "View", "Navigation",
                                               "Window", "Help"}));
   const auto& s = menu.value().submenus;
-  EXPECT_EQ(lines_of(s[0]), (std::vector<std::string>{"<standard Selo>", "---", "<standard>"}));
+  EXPECT_EQ(lines_of(s[0]), (std::vector<std::string>{"<standard Selo>", "---",
+                                                      "start_at_login|Start at Login||checkable",
+                                                      "---", "<standard>"}));
   EXPECT_EQ(lines_of(s[1]),
             (std::vector<std::string>{
                 "new_window|New Window|Ctrl+N", "---", "<standard>", "---", "print|Print…|Ctrl+P",

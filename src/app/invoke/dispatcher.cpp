@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "app/attention/attention.h"
+#include "app/attention/unread_count.h"
 #include "app/invoke/commands.h"
 #include "app/invoke/saved_downloads.h"
 #include "app/site_pages.h"
@@ -100,6 +102,19 @@ void run_clear_cache_and_restart(shell::App& app, shell::PageCall& call) {
   clear_cache_and_restart(app, [responder](util::Status status) { settle(*responder, status); });
 }
 
+// The page scripts send the latest badge a few times a second at most, however often the page sets
+// it.
+void run_set_app_badge(shell::App& app, shell::PageCall& call) {
+  auto count = read_argument<std::optional<std::uint64_t>>(call, "count", count_of_badge);
+  if (!count) return;
+  if (!*count) {
+    call.responder.reject(invalid_args("count", call.command, "not a count"));
+    return;
+  }
+  note_app_badge(app, **count);
+  call.responder.resolve();
+}
+
 // Where a command's body runs, which says whether it may block: on the thread the call arrived on
 // (it never waits, so a small call is answered on the main thread without a hop to a worker), as a
 // runtime task (it may wait for the disk, the session bus or another process), or in the runtime's
@@ -128,15 +143,18 @@ std::string transfer_server(const shell::PageCall& call, std::string_view key) {
 }
 
 // The page scripts call their commands from every page of every window. Wiping the site's data is
-// for the site alone: a page of another site, a plain-http page or a popup must not. Opening a
-// file manager is only ever the answer to the person's click on the action the program put into
-// the main window's page, once per click: any page could otherwise open one window after another.
-enum class Callers { AnyPage, SitePageInMainWindow, PersonsClickInMainWindow };
+// for the site alone: a page of another site, a plain-http page or a popup must not. The unread
+// count is the site's, from any of its windows. Opening a file manager is only ever the answer to
+// the person's click on the action the program put into the main window's page, once per click:
+// any page could otherwise open one window after another.
+enum class Callers { AnyPage, SitePage, SitePageInMainWindow, PersonsClickInMainWindow };
 
 bool caller_allowed(Callers callers, const shell::PageCall& call, const std::string& start_url) {
   switch (callers) {
     case Callers::AnyPage:
       return true;
+    case Callers::SitePage:
+      return is_site_page(call.page_url, start_url);
     case Callers::SitePageInMainWindow:
       return is_site_page_in_main_window(call.window_label, call.page_url, start_url);
     case Callers::PersonsClickInMainWindow:
@@ -166,6 +184,7 @@ constexpr std::array commands{
     Command{"update_theme_mode", Runs::AsTask, Callers::AnyPage, run_update_theme_mode},
     Command{"show_download_in_folder", Runs::AsTask, Callers::PersonsClickInMainWindow,
             run_show_download_in_folder},
+    Command{"set_app_badge", Runs::OnArrival, Callers::SitePage, run_set_app_badge},
     Command{"clear_cache_and_restart", Runs::OnArrival, Callers::SitePageInMainWindow,
             run_clear_cache_and_restart},
 };

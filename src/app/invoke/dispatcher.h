@@ -5,7 +5,7 @@
 
 namespace app {
 
-// Serves the five page commands; false for any other name. `start_url` is the configured start
+// Serves the page commands; false for any other name. `start_url` is the configured start
 // address, which tells the site's own pages from others.
 bool dispatch_page_call(shell::App& app, shell::PageCall& call, const std::string& start_url);
 

@@ -2,6 +2,7 @@
 // the site data with a restart.
 #include <iostream>
 
+#include "app/attention/attention.h"
 #include "app/invoke/commands.h"
 #include "app/invoke/notification_icons.h"
 #include "app/site_permissions.h"
@@ -50,6 +51,7 @@ util::Status send_notification(shell::App& app, const NotificationParams& params
   if (auto shown = app.notify(notification); !shown) {
     return util::error("Failed to show notification: " + shown.error());
   }
+  ask_for_attention(app);
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/autostart/start_at_login.h"
 #include "app/menu/menu_actions.h"
 #include "app/site_permissions.h"
 #include "app/window/build_window.h"
@@ -33,7 +34,7 @@ util::Result<MenuItem> menu_item(std::string_view id) {
     accelerator = std::move(parsed).value();
   }
   return MenuItem::own(std::string(action->id), std::string(action->text), std::move(accelerator),
-                       action->enabled);
+                       action->enabled, action->checkable);
 }
 
 namespace {
@@ -66,7 +67,7 @@ util::Result<shell::Menu> build_app_menu(bool multi_window) {
   const Separator separator;
   std::vector<util::Result<shell::Submenu>> parts;
   // The platform's own about item, with the wrapper's name and nothing of the application's.
-  auto selo = submenu("Selo", {About, separator, Quit});
+  auto selo = submenu("Selo", {About, separator, "start_at_login", separator, Quit});
   if (selo) selo.value().items.front().text = "Selo";
   parts.push_back(std::move(selo));
   parts.push_back(
@@ -102,6 +103,9 @@ void carry_out(shell::App& app, const MenuAction& action) {
       return;
     case ForgetSitePermissions:
       forget_site_permissions(app);
+      return;
+    case ToggleStartAtLogin:
+      toggle_start_at_login(app);
       return;
     case SaveStateAndQuit:
       if (auto saved = app.save_window_state(shell::kAllStateKinds); !saved)

@@ -14,7 +14,7 @@ using enum MenuScope;
 constexpr std::string_view built_with_text = "Built with Selo V3.11.2";
 static_assert(built_with_text.ends_with(wrapper_version));
 
-constexpr std::array<MenuAction, 20> actions = {{
+constexpr std::array<MenuAction, 21> actions = {{
     {Both, "new_window", "New Window", "CmdOrCtrl+N", OpenNewWindow},
     {AppMenu, "selo_github_link", built_with_text, "", OpenHomePage},
     {AppMenu, "reload", "Reload", "CmdOrCtrl+R", PageScript, "window.location.reload()"},
@@ -43,6 +43,7 @@ constexpr std::array<MenuAction, 20> actions = {{
      ClearCacheAndRestart},
     {AppMenu, "forget_site_permissions", "Forget Site Permissions", "", ForgetSitePermissions},
     {AppMenu, "always_on_top", "Toggle Always on Top", "", ToggleAlwaysOnTop},
+    {AppMenu, "start_at_login", "Start at Login", "", ToggleStartAtLogin, {}, true, true},
     // The tray menu.
     {Tray, "hide_app", "Hide", "", MinimizeMainWindow},
     {Tray, "show_app", "Show", "", ShowMainWindow},

@@ -19,6 +19,7 @@ enum class MenuEffect {
   ClearCacheAndRestart,
   ForgetSitePermissions,
   ToggleAlwaysOnTop,
+  ToggleStartAtLogin,
   MinimizeMainWindow,
   ShowMainWindow,
   SaveStateAndQuit,
@@ -38,6 +39,8 @@ struct MenuAction {
   MenuEffect effect;
   std::string_view script = {};
   bool enabled = true;
+  // Shows whether it is on with a check mark.
+  bool checkable = false;
 };
 
 inline constexpr std::string_view wrapper_version = "3.11.2";

@@ -6,7 +6,7 @@
 
 namespace app {
 
-// The seven document-start scripts of every web view, in order: the configuration script, the five
+// The eight document-start scripts of every web view, in order: the configuration script, the six
 // page scripts and the custom script.
 std::vector<std::string> initialization_scripts(const WindowConfig& config);
 

@@ -83,9 +83,13 @@ void on_action(GSimpleAction*, GVariant*, gpointer data) {
   static_cast<ActionTarget*>(data)->run();
 }
 
+// A checkable item's action has a boolean state, which menus draw as a check mark; having an
+// activate handler, it keeps its state when chosen.
 void add_action(GSimpleActionGroup* group, const std::string& name, bool enabled,
-                std::function<void()> run) {
-  auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
+                std::function<void()> run, bool checkable = false) {
+  auto action = GObjectPtr<GSimpleAction>::adopt(
+      checkable ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(FALSE))
+                : g_simple_action_new(name.c_str(), nullptr));
   g_simple_action_set_enabled(action.get(), enabled);
   g_signal_connect_data(
       action.get(), "activate", G_CALLBACK(on_action), new ActionTarget{std::move(run)},
@@ -142,7 +146,9 @@ AppMenu::~AppMenu() {
 void AppMenu::add_own_item(GMenu* section, const MenuItem& item) {
   // The same item may stand in two submenus; its action exists once.
   if (!g_action_map_lookup_action(G_ACTION_MAP(actions_.get()), item.id.c_str())) {
-    add_action(actions_.get(), item.id, item.enabled, [this, id = item.id] { on_item_(app_, id); });
+    add_action(
+        actions_.get(), item.id, item.enabled, [this, id = item.id] { on_item_(app_, id); },
+        item.checkable);
   }
   const std::string detailed = "app." + item.id;
   auto entry = GObjectPtr<GMenuItem>::adopt(g_menu_item_new(item.text.c_str(), detailed.c_str()));
@@ -225,6 +231,14 @@ void AppMenu::activate_standard(StandardItem which) {
     default:
       break;
   }
+}
+
+util::Status AppMenu::set_checked(const std::string& id, bool checked) {
+  GAction* action = g_action_map_lookup_action(G_ACTION_MAP(actions_.get()), id.c_str());
+  if (action == nullptr || g_action_get_state_type(action) == nullptr)
+    return util::error("no checkable menu item " + id);
+  g_simple_action_set_state(G_SIMPLE_ACTION(action), g_variant_new_boolean(checked));
+  return {};
 }
 
 void AppMenu::attach(GtkShellWindow& window, GtkShellWindow::MenuBarTime bar) {

@@ -12,6 +12,7 @@
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/key_names.h"
 #include "shell/menu.h"
+#include "util/result.h"
 
 namespace shell::gtk {
 
@@ -27,6 +28,8 @@ class AppMenu {
 
   // Gives the window the menu bar (built when `bar` says) and the accelerators. Main thread.
   void attach(GtkShellWindow& window, GtkShellWindow::MenuBarTime bar);
+  // Checks or unchecks a checkable own item. Main thread.
+  util::Status set_checked(const std::string& id, bool checked);
   // Publishes model and actions at the object path. Main thread.
   void publish(GDBusConnection* connection, const std::string& object_path);
 

@@ -209,6 +209,20 @@ util::Status GtkShellApp::notify(const Notification& notification) {
   return notifier_->show(within_limits(notification));
 }
 
+void GtkShellApp::show_unread_count(std::uint64_t count) { launcher_entry().set_count(count); }
+
+void GtkShellApp::set_urgent(bool urgent) { launcher_entry().set_urgent(urgent); }
+
+LauncherEntry& GtkShellApp::launcher_entry() {
+  if (!launcher_entry_) {
+    launcher_entry_ = std::make_unique<LauncherEntry>(
+        session_bus_, context_.identity.identifier + ".desktop", [this](std::uint64_t count) {
+          if (tray_) tray_->show_count(count);
+        });
+  }
+  return *launcher_entry_;
+}
+
 util::Status GtkShellApp::show_in_folder(const std::filesystem::path& file) {
   return show_in_file_manager(session_bus_.get(), file);
 }
@@ -250,6 +264,13 @@ util::Status GtkShellApp::set_menu(Menu menu, MenuHandler on_item) {
     }
     if (bus_) menu_->publish(bus_.get(), bus_path_);
     return {};
+  });
+}
+
+util::Status GtkShellApp::set_menu_item_checked(const std::string& id, bool checked) {
+  return call_on_main([&]() -> util::Status {
+    if (!menu_) return util::error("the application menu is not set");
+    return menu_->set_checked(id, checked);
   });
 }
 

@@ -15,6 +15,7 @@
 #include "shell/gtk/desktop_notifier.h"
 #include "shell/gtk/global_shortcut.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/launcher_entry.h"
 #include "shell/gtk/status_notifier.h"
 #include "shell/gtk/system_theme.h"
 #include "shell/instance_guard.h"
@@ -39,6 +40,7 @@ class GtkShellApp : public App, public RunningApp {
   Runtime& runtime() override { return runtime_; }
   util::Status notify(const Notification& notification) override;
   void withdraw_notification(const std::string& key) override;
+  void show_unread_count(std::uint64_t count) override;
   util::Status open_external(const std::string& url) override;
   util::Status show_in_folder(const std::filesystem::path& file) override;
   util::Status copy_to_clipboard(const std::string& text) override;
@@ -47,6 +49,7 @@ class GtkShellApp : public App, public RunningApp {
   util::Result<std::filesystem::path> app_data_dir() override;
   std::filesystem::path user_dir(UserDir which) override;
   util::Status set_menu(Menu menu, MenuHandler on_item) override;
+  util::Status set_menu_item_checked(const std::string& id, bool checked) override;
   util::Status set_tray(TrayIcon tray) override;
   util::Status register_global_shortcut(const Accelerator& accelerator,
                                         GlobalShortcutHandler handler) override;
@@ -71,6 +74,8 @@ class GtkShellApp : public App, public RunningApp {
   // these: a window manager reads and scales the icons of a window before it maps it, which would
   // hold back the first window's appearance.
   void window_on_screen();
+  // A window asks for the user's attention, or no longer does (main thread).
+  void set_urgent(bool urgent);
 
  private:
   util::Result<std::shared_ptr<Window>> build_on_main(WindowSpec spec);
@@ -104,6 +109,9 @@ class GtkShellApp : public App, public RunningApp {
   bool icons_given_ = false;
   std::unique_ptr<StatusNotifier> tray_;
   std::vector<std::unique_ptr<GlobalShortcut>> shortcuts_;
+  // Made when first needed: most runs never show a count.
+  LauncherEntry& launcher_entry();
+  std::unique_ptr<LauncherEntry> launcher_entry_;
 };
 
 }  // namespace shell::gtk

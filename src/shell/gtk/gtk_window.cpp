@@ -8,6 +8,7 @@
 #include "shell/gtk/page_print.h"
 #include "shell/gtk/page_title.h"
 #include "shell/gtk/web_session.h"
+#include "shell/gtk/window_attention.h"
 
 namespace shell::gtk {
 
@@ -43,6 +44,12 @@ GtkShellWindow::GtkShellWindow(GtkShellApp& app, const WindowSpec& spec,
     gtk_window_set_titlebar(window, header);
   }
   if (spec.title.empty()) follow_page_title(window, view_.get(), spec.untitled_title);
+  if (const auto& handler = app.registrations().page_titles) {
+    report_page_titles(
+        view_.get(), [&app, &handler, label = spec.label](const char* title, const char* page_url) {
+          handler(app, {label, title, page_url});
+        });
+  }
   gtk_window_set_keep_above(window, spec.always_on_top);
   always_on_top_ = spec.always_on_top;
   if (spec.position) {
@@ -125,6 +132,13 @@ util::Status GtkShellWindow::close() {
 util::Status GtkShellWindow::set_focus() {
   return on_live_window([this]() -> util::Status {
     gtk_window_present(gtk_window());
+    return {};
+  });
+}
+
+util::Status GtkShellWindow::request_attention() {
+  return on_live_window([this]() -> util::Status {
+    ask_for_attention(gtk_window(), app_);
     return {};
   });
 }

@@ -34,6 +34,7 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   util::Status hide() override;
   util::Status close() override;
   util::Status set_focus() override;
+  util::Status request_attention() override;
   util::Status minimize() override;
   util::Status unminimize() override;
   util::Status maximize() override;

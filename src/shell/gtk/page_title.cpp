@@ -17,6 +17,14 @@ void on_page_title(WebKitWebView* view, GParamSpec*, gpointer window) {
   if (title != nullptr && *title != '\0') show_title(GTK_WINDOW(window), title);
 }
 
+using TitleReport = std::function<void(const char*, const char*)>;
+
+void on_title_to_report(WebKitWebView* view, GParamSpec*, gpointer report) {
+  const char* title = webkit_web_view_get_title(view);
+  const char* uri = webkit_web_view_get_uri(view);
+  (*static_cast<TitleReport*>(report))(title != nullptr ? title : "", uri != nullptr ? uri : "");
+}
+
 }  // namespace
 
 void follow_page_title(GtkWindow* window, WebKitWebView* view, const std::string& placeholder) {
@@ -27,6 +35,12 @@ void follow_page_title(GtkWindow* window, WebKitWebView* view, const std::string
 
 void stop_following_page_title(GtkWindow* window, WebKitWebView* view) {
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_page_title), window);
+}
+
+void report_page_titles(WebKitWebView* view, TitleReport report) {
+  g_signal_connect_data(
+      view, "notify::title", G_CALLBACK(on_title_to_report), new TitleReport(std::move(report)),
+      [](gpointer data, GClosure*) { delete static_cast<TitleReport*>(data); }, GConnectFlags{});
 }
 
 }  // namespace shell::gtk

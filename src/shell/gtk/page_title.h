@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 namespace shell::gtk {
@@ -14,5 +15,9 @@ void follow_page_title(GtkWindow* window, WebKitWebView* view, const std::string
 
 // A title the program sets itself stays: the window no longer follows the page.
 void stop_following_page_title(GtkWindow* window, WebKitWebView* view);
+
+// Hands every title the page sets to `report`, with the address of the page. Ends with the view.
+void report_page_titles(WebKitWebView* view,
+                        std::function<void(const char* title, const char* page_url)> report);
 
 }  // namespace shell::gtk

@@ -8,6 +8,8 @@
 
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/tray_badge.h"
+#include "shell/unread_text.h"
 
 namespace shell::gtk {
 
@@ -39,6 +41,7 @@ constexpr const char* item_xml = R"xml(
   <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
   <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
   <signal name="NewIcon"/>
+  <signal name="NewToolTip"/>
   <signal name="NewStatus"><arg name="status" type="s"/></signal>
 </interface></node>)xml";
 
@@ -139,7 +142,8 @@ StatusNotifier::StatusNotifier(GtkShellApp& app, TrayIcon tray, std::string iden
       bus_name_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"),
       cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
   auto image = image_from_file(tray_.image.string());
-  image_.reset(pixmap_of(image ? image : fallback_image));
+  image_source_ = image ? image : fallback_image;
+  image_.reset(pixmap_of(image_source_));
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), on_bus, this);
 }
 
@@ -152,6 +156,18 @@ StatusNotifier::~StatusNotifier() {
       g_dbus_connection_unregister_object(connection_.get(), item_registration_);
     if (menu_registration_ != 0)
       g_dbus_connection_unregister_object(connection_.get(), menu_registration_);
+  }
+}
+
+void StatusNotifier::show_count(std::uint64_t count) {
+  if (count == count_) return;
+  count_ = count;
+  image_.reset(
+      pixmap_of(image_with_badge(image_source_.get(), image_size, unread_badge_text(count))));
+  if (!connection_) return;
+  for (const char* signal : {"NewIcon", "NewToolTip"}) {
+    g_dbus_connection_emit_signal(connection_.get(), nullptr, item_path,
+                                  "org.kde.StatusNotifierItem", signal, nullptr, nullptr);
   }
 }
 
@@ -236,7 +252,8 @@ GVariant* StatusNotifier::item_property(GDBusConnection*, const char*, const cha
   if (property == "IconPixmap") return g_variant_ref(self->image_.get());
   if (property == "ToolTip")
     return g_variant_new("(s@a(iiay)ss)", "",
-                         g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0), "", "");
+                         g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+                         unread_tooltip_text(self->count_).c_str(), "");
   if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   if (property == "Menu") return g_variant_new_object_path(menu_path);
   // No title, no named icons.

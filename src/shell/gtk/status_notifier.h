@@ -6,6 +6,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <string>
 
 #include "shell/gtk/gobject_ptr.h"
@@ -23,6 +24,9 @@ class StatusNotifier {
   ~StatusNotifier();
   StatusNotifier(const StatusNotifier&) = delete;
   StatusNotifier& operator=(const StatusNotifier&) = delete;
+
+  // Draws the count onto the icon and puts it in the tooltip; 0 shows the plain icon.
+  void show_count(std::uint64_t count);
 
  private:
   static void on_bus(GObject*, GAsyncResult* result, gpointer self);
@@ -53,7 +57,9 @@ class StatusNotifier {
   TrayIcon tray_;
   std::string identifier_;
   std::string bus_name_;
+  GObjectPtr<GdkPixbuf> image_source_;
   OwnedPtr<GVariant, g_variant_unref> image_;
+  std::uint64_t count_ = 0;
   GObjectPtr<GCancellable> cancellable_;
   GObjectPtr<GDBusConnection> connection_;
   guint item_registration_ = 0;

@@ -162,6 +162,13 @@ class Session:
         self._start_helper("status_notifier_watcher.py", log)
         return StatusNotifierWatcher(self, Recording(log))
 
+    def start_launcher_listener(self):
+        """Listens for the launcher entry signals docks read (com.canonical.Unity.LauncherEntry
+        Update); gives the Recording of them ({"uri", "count", "count-visible", "urgent", "time"})."""
+        log = os.path.join(self.home, "launcher-entry.jsonl")
+        self._start_helper("launcher_listener.py", log)
+        return Recording(log)
+
     def set_clipboard(self, text):
         """Puts `text` on the CLIPBOARD, owned by a helper outside the program (the previous
         helper's text is gone)."""

@@ -1,0 +1,14 @@
+#pragma once
+// A window that asks for the user's attention: its urgency hint, which window managers and task
+// bars show (a flashing task button), set until the user turns to the window.
+#include <gtk/gtk.h>
+
+namespace shell::gtk {
+
+class GtkShellApp;
+
+// Unless the window is on screen with the focus, sets its urgency hint and tells the application,
+// and takes both back when the window gets the focus. Main thread.
+void ask_for_attention(GtkWindow* window, GtkShellApp& app);
+
+}  // namespace shell::gtk
