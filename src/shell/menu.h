@@ -34,13 +34,13 @@ struct MenuItem {
 
   static MenuItem own(std::string id, std::string text, std::optional<Accelerator> accelerator,
                       bool enabled = true) {
-    return {Kind::Own, std::move(id), std::move(text), std::move(accelerator), enabled, {}};
+    return {Kind::Own, std::move(id), std::move(text), std::move(accelerator), enabled, {}, false};
   }
   // A standard item; `text` replaces the platform's text when it is not empty.
   static MenuItem standard(StandardItem which, std::string text = {}) {
-    return {Kind::Standard, {}, std::move(text), std::nullopt, true, which};
+    return {Kind::Standard, {}, std::move(text), std::nullopt, true, which, false};
   }
-  static MenuItem separator() { return {Kind::Separator, {}, {}, std::nullopt, true, {}}; }
+  static MenuItem separator() { return {Kind::Separator, {}, {}, std::nullopt, true, {}, false}; }
 
   Kind kind = Kind::Own;
   std::string id;
@@ -48,6 +48,9 @@ struct MenuItem {
   std::optional<Accelerator> accelerator;
   bool enabled = true;
   StandardItem standard_item{};
+  // An own item that other programs may choose through the menu published on the session bus;
+  // the others are chosen in the program's windows only. Standard items: the backend decides.
+  bool published = false;
 };
 
 struct Submenu {

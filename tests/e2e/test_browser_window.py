@@ -161,7 +161,7 @@ class WindowTitleTest(unittest.TestCase):
             self.addCleanup(app.stop)
             window = app.wait_for_window()[0]
             self.assertEqual(app.title(window), "Harlune")
-            page.wait_ready(href_contains="browser.html")
+            main = page.wait_ready(href_contains="browser.html")
             wait_for_title(app, window, PAGE_TITLE)
             # What the page does to its title, then what the window shows.
             for script, title in (("document.title = 'Inbox (3)'", "Inbox (3)"),
@@ -170,12 +170,18 @@ class WindowTitleTest(unittest.TestCase):
                 page.run(script + "; return 1;")
                 time.sleep(0.3)
                 wait_for_title(app, window, title)
-            # A window the page opens is named after its host, and stays so.
+            # A window the page opens shows its page's title, or the host it was opened for when
+            # the page has none: never an empty title.
+            site.routes["/untitled.html"] = lambda handler: handler.send_body(
+                200, b"<!doctype html><p>A page without a title</p>", "text/html")
             page.send("window.open('/browser.html', '_blank', 'width=400,height=300');")
             page.wait_ready(href_contains="browser.html")
             popup = next(w for w in app.wait_for_window(count=2) if w != window)
-            time.sleep(0.5)
-            self.assertEqual(app.title(popup), "127.0.0.1")
+            wait_for_title(app, popup, PAGE_TITLE)
+            page.use(main)
+            page.send("window.open('/untitled.html', '_blank', 'width=400,height=300');")
+            untitled = next(w for w in app.wait_for_window(count=3) if w not in (window, popup))
+            wait_for_title(app, untitled, "127.0.0.1")
 
 
 class LoadErrorTest(unittest.TestCase):

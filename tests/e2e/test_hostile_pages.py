@@ -217,9 +217,12 @@ class HostilePagesTest(unittest.TestCase):
     def test_a_later_launch_is_served_at_once_with_ten_thousand_idle_clients_on_the_socket(self):
         idle_count = 10000
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-        if hard < idle_count + 1024:
-            self.skipTest("needs more open files than allowed here")
-        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+        needed = max(hard, idle_count + 1024)
+        try:
+            # Root (as CI runs) may raise the hard limit too.
+            resource.setrlimit(resource.RLIMIT_NOFILE, (needed, needed))
+        except (ValueError, OSError):
+            self.skipTest(f"needs {needed} open files; the hard limit here is {hard}")
         self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, (soft, hard))
         with Session() as session, FixtureSite() as site:
             with running_program(session, site) as (app, page):

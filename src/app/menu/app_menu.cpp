@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/menu/menu_actions.h"
+#include "app/setup/toggle_main_window.h"
 #include "app/site_permissions.h"
 #include "app/window/build_window.h"
 #include "util/fatal.h"
@@ -32,8 +33,10 @@ util::Result<MenuItem> menu_item(std::string_view id) {
     if (!parsed) return util::error(parsed.error());
     accelerator = std::move(parsed).value();
   }
-  return MenuItem::own(std::string(action->id), std::string(action->text), std::move(accelerator),
-                       action->enabled);
+  auto item = MenuItem::own(std::string(action->id), std::string(action->text),
+                            std::move(accelerator), action->enabled);
+  item.published = desktop_may_choose(action->effect);
+  return item;
 }
 
 namespace {
@@ -66,7 +69,7 @@ util::Result<shell::Menu> build_app_menu(bool multi_window) {
   const Separator separator;
   std::vector<util::Result<shell::Submenu>> parts;
   // The platform's own about item, with the wrapper's name and nothing of the application's.
-  auto selo = submenu("Selo", {About, separator, Quit});
+  auto selo = submenu("Selo", {About, separator, "hide_app", separator, Quit});
   if (selo) selo.value().items.front().text = "Selo";
   parts.push_back(std::move(selo));
   parts.push_back(
@@ -131,9 +134,11 @@ void carry_out(shell::App& app, const MenuAction& action) {
       (void)window->print_page();
       return;
     case ClearCacheAndRestart:
-      forget_site_permissions(app);
+      // A clear that failed changes nothing, the permission answers included.
       window->clear_browsing_data([&app](const util::Status& cleared) {
-        if (cleared) app.restart();
+        if (!cleared) return;
+        forget_site_permissions(app);
+        app.restart();
       });
       return;
     case ToggleAlwaysOnTop: {
@@ -145,7 +150,7 @@ void carry_out(shell::App& app, const MenuAction& action) {
       if (auto done = window->minimize(); !done) util::fatal("Unexpected error", done.error());
       return;
     case ShowMainWindow:
-      if (auto done = window->show(); !done) util::fatal("Unexpected error", done.error());
+      bring_main_window_back(app);
       return;
     default:
       return;
