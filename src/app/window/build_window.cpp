@@ -75,7 +75,7 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
   spec.init_scripts = initialization_scripts(c);
   // A window the page asked for shows its page's title, else the host it was opened for; the
   // others the configured title, else their page's, else the product's name.
-  const auto requested_url = request.features ? shell::parse_url(request.start) : std::nullopt;
+  const auto requested_url = request.features ? shell::parse_url(spec.start) : std::nullopt;
   if (requested_url && !requested_url->host.empty()) {
     spec.untitled_title = requested_url->host;
   } else {
