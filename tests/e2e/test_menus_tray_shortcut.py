@@ -22,6 +22,9 @@ from harness.session import Session
 from harness.wait import keeps_holding, wait_for
 
 PAGE = f"{HTTPS}/menus.html"
+# A pause between two presses of the activation shortcut longer than its 300 ms debounce, so that
+# the second press counts.
+PAST_DEBOUNCE = 0.5
 BUS_NAME = "com.selo.e2e-menus"
 OBJECT_PATH = "/com/selo/e2e_menus"
 
@@ -550,32 +553,33 @@ class ShortcutTest(unittest.TestCase):
     def test_the_shortcut_toggles_the_main_window_once_per_press(self):
         with App(self.session, program("menus")) as app:
             window = app.wait_for_window()[0]
-            time.sleep(0.5)
+            time.sleep(PAST_DEBOUNCE)
 
             # A quick tap hides the window; another shows it and gives it the focus.
             send_keys(self.session, "ctrl+shift+k")
             wait_for("the window hidden", app.windows, until=lambda windows: not windows)
-            time.sleep(0.5)
+            time.sleep(PAST_DEBOUNCE)
             send_keys(self.session, "ctrl+shift+k")
             wait_for("the window shown", app.windows, until=lambda windows: windows == [window])
             wait_for("the window focused", lambda: self.session.run("xdotool", "getactivewindow").stdout.strip(),
                      until=lambda active: active == str(window))
 
-            # Held for 600 ms: one toggle, none at the release.
-            time.sleep(0.5)
+            # Held for 2 s, well past X's auto-repeat delay (660 ms), so that the key repeats many
+            # times: one toggle, none for the repeats or at the release.
+            time.sleep(PAST_DEBOUNCE)
             states = WindowStates(self.session, window)
-            hold_keys(self.session, "ctrl+shift+k", 0.6)
+            hold_keys(self.session, "ctrl+shift+k", 2)
             wait_for("the window hidden", app.windows, until=lambda windows: not windows)
-            time.sleep(1)
-            self.assertEqual(app.windows(), [])
+            keeps_holding("the window hidden after a long press", app.windows, 1, lambda windows: windows == [])
             self.assertEqual(states.shown_count(), 0, states.changes)
 
             # Two taps 400 ms apart: shown, then hidden again.
-            time.sleep(0.5)
+            time.sleep(PAST_DEBOUNCE)
             send_keys(self.session, "ctrl+shift+k")
             time.sleep(0.4)
             send_keys(self.session, "ctrl+shift+k")
-            time.sleep(1)
+            keeps_holding("the window shown once, then hidden", lambda: (states.shown_count(), app.windows()), 1,
+                          lambda seen: seen[0] <= 1)
             states.stop()
             self.assertEqual(states.shown_count(), 1, states.changes)
             self.assertEqual(app.windows(), [])
@@ -584,10 +588,10 @@ class ShortcutTest(unittest.TestCase):
         with App(self.session, program("menus")) as app:
             window = app.wait_for_window()[0]
             open_other_window(self.session)
-            time.sleep(0.5)
+            time.sleep(PAST_DEBOUNCE)
             send_keys(self.session, "ctrl+shift+k")
             wait_for("the window hidden", app.windows, until=lambda windows: window not in windows)
-            time.sleep(0.5)
+            time.sleep(PAST_DEBOUNCE)
             send_keys(self.session, "ctrl+shift+k")
             wait_for("the window shown", app.windows, until=lambda windows: window in windows)
 
