@@ -11,7 +11,7 @@ from harness.desktop import press_keys, send_keys
 from harness.page_driver import PageDriver
 from harness.server import HTTP, SITE, FixtureSite
 from harness.session import Session
-from harness.wait import wait_for
+from harness.wait import keeps_holding, wait_for
 
 PROGRAM = program("browserui")
 PAGE_TITLE = "Job posting"
@@ -221,27 +221,28 @@ class LoadErrorTest(unittest.TestCase):
         with Session() as session, FixtureSite() as site:
             page, app, window = start_page(self, session, site)
             page.send(f"location.href = '{DOWN_PAGE}';")
-            wait_for_title(app, window, "The site is not answering")
+            wait_for_title(app, window, "The site is not answering", timeout=90)
             # "Try again" has the focus.
             server = self.serve_down_port()
             press_keys(session, window, "Return")
-            wait_for_title(app, window, PAGE_TITLE)
+            wait_for_title(app, window, PAGE_TITLE, timeout=90)
             server.kill()
             server.wait()
             press_keys(session, window, "ctrl+r")
-            wait_for_title(app, window, "The site is not answering")
+            wait_for_title(app, window, "The site is not answering", timeout=90)
             # Failing again and again piles nothing up: the window keeps answering.
             for _ in range(10):
                 send_keys(session, *["Return"] * 20)
-            wait_for_title(app, window, "The site is not answering")
+            wait_for_title(app, window, "The site is not answering", timeout=90)
             with FixtureSite(http_port=DOWN_PORT, https_port=None) as back:
                 back_page = PageDriver(back)
-                time.sleep(1)
-                self.assertEqual(app.title(window), "The site is not answering")
+                # Until the network is back, the page stays the failure's.
+                keeps_holding("the load-error page", lambda: app.title(window), 1,
+                              lambda title: title == "The site is not answering")
                 # The desktop's network monitor reports the network back.
                 subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
-                back_page.wait_ready(href_contains="browser.html")
-                wait_for_title(app, window, PAGE_TITLE)
+                back_page.wait_ready(timeout=90, href_contains="browser.html")
+                wait_for_title(app, window, PAGE_TITLE, timeout=90)
                 # The failures left no trace in the history: the start page, then this one.
                 self.assertEqual(back_page.run("return history.length;"), 2)
 

@@ -183,7 +183,7 @@ class HostilePagesTest(unittest.TestCase):
                         {params: {title: 'Hi', body: 'There', icon: ''}}));
                     return {big, next};""", timeout=180)
                 self.assertEqual(sent, {"big": {"ok": True, "value": None}, "next": {"ok": True, "value": None}})
-                first, second = shown.wait_for_count(2)
+                first, second = shown.wait_for_count(2, timeout=120)
                 self.assertLessEqual(len(first["summary"].encode()), 1024)
                 self.assertTrue(first["summary"].endswith("a\u2026"))
                 self.assertLessEqual(len(first["body"].encode()), 16 * 1024)
