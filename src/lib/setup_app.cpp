@@ -40,7 +40,7 @@ util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
   app::show_start_at_login(app);
   auto main_window = app::create_main_window(app, captures.selo, captures.shell);
   if (auto tray = app::setup_tray(app, captures.tray, captures.selo.system_tray_path,
-                                  captures.multi_window);
+                                  captures.multi_window, captures.start_hidden);
       !tray) {
     util::fatal("Unexpected error", tray.error());
   }

@@ -35,13 +35,13 @@ struct MenuItem {
   static MenuItem own(std::string id, std::string text, std::optional<Accelerator> accelerator,
                       bool enabled = true, bool checkable = false) {
     return {Kind::Own, std::move(id), std::move(text), std::move(accelerator), enabled,
-            {},        checkable};
+            {},        checkable,     false};
   }
   // A standard item; `text` replaces the platform's text when it is not empty.
   static MenuItem standard(StandardItem which, std::string text = {}) {
-    return {Kind::Standard, {}, std::move(text), std::nullopt, true, which};
+    return {Kind::Standard, {}, std::move(text), std::nullopt, true, which, false};
   }
-  static MenuItem separator() { return {Kind::Separator, {}, {}, std::nullopt, true, {}}; }
+  static MenuItem separator() { return {Kind::Separator, {}, {}, std::nullopt, true, {}, false}; }
 
   Kind kind = Kind::Own;
   std::string id;
@@ -52,6 +52,9 @@ struct MenuItem {
   // Shows a check mark, unchecked until the program says otherwise (App::set_menu_item_checked);
   // choosing the item leaves the mark to the program.
   bool checkable = false;
+  // An own item that other programs may choose through the menu published on the session bus;
+  // the others are chosen in the program's windows only. Standard items: the backend decides.
+  bool published = false;
 };
 
 struct Submenu {

@@ -17,6 +17,9 @@ struct TrayIcon {
   MenuHandler on_item;
   // The icon itself was clicked with the primary button (once per click).
   std::function<void(App& app)> on_activate;
+  // No tray host took the icon within a few seconds of its start (the desktop has none, or there
+  // is no session bus). Called once; the icon still registers with a host that appears later.
+  std::function<void(App& app)> on_unseen;
 };
 
 }  // namespace shell

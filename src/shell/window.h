@@ -35,7 +35,8 @@ class Window {
   virtual util::Status set_decorated(bool decorated) = 0;
   virtual util::Status set_resizable(bool resizable) = 0;
   virtual util::Status set_always_on_top(bool on_top) = 0;
-  // The title stays: a window that showed its page's title no longer follows it.
+  // The title stays: a window that showed its page's title no longer follows it. An empty title
+  // makes the window show its page's title again.
   virtual util::Status set_title(const std::string& title) = 0;
   // Nothing means: follow the system.
   virtual util::Status set_theme(std::optional<Theme> theme) = 0;

@@ -51,8 +51,8 @@ struct WindowSpec {
   // Resolved against the application's own asset origin: absolute URLs are used unchanged, relative
   // ones name a compiled-in front-end file.
   std::string start;
-  // Empty: the window shows its page's title, and `untitled_title` until the page has one, until
-  // the program sets a title of its own.
+  // Empty: the window shows its page's title, and `untitled_title` while the page has none (the
+  // application's identifier when that is empty too), until the program sets a title of its own.
   std::string title;
   std::string untitled_title;
   bool visible = true;

@@ -7,6 +7,7 @@ from harness.app import App, program
 from harness.page_driver import PageDriver
 from harness.server import HTTP, HTTPS, HTTPS_PORT, FixtureSite
 from harness.session import Session
+from harness.wait import wait_for
 
 KEYS = ["url", "hide_title_bar", "fullscreen", "maximize", "width", "height", "resizable", "url_type",
         "always_on_top", "dark_mode", "disabled_web_shortcuts", "activation_shortcut", "hide_on_close",
@@ -140,7 +141,9 @@ class BridgeTest(unittest.TestCase):
         self.assertTrue(secondary["hasOpener"])
         self.assertIn("not allowed on window selo-2", secondary_2["isFullscreen"]["value"])
         windows = self.app.wait_for_window(count=3)
-        self.assertEqual(sorted(self.app.title(w) for w in windows), ["127.0.0.1", "127.0.0.1", "Bridge"])
+        # The popups show their page's title once it is there (their host until then).
+        wait_for("the windows' titles", lambda: sorted(self.app.title(w) for w in windows),
+                 lambda titles: titles == ["Bridge", "secondary", "secondary"])
         # Windows made after the first one was on screen take the icons at once.
         self.assertTrue(all("Icon (64 x 64)" in self.app.xprop(w, "_NET_WM_ICON") for w in windows))
         sizes = sorted((self.app.geometry(w)["width"], self.app.geometry(w)["height"]) for w in windows)

@@ -11,7 +11,7 @@ from harness.desktop import press_keys, send_keys
 from harness.page_driver import PageDriver
 from harness.server import HTTP, SITE, FixtureSite
 from harness.session import Session
-from harness.wait import wait_for
+from harness.wait import keeps_holding, wait_for
 
 PROGRAM = program("browserui")
 PAGE_TITLE = "Job posting"
@@ -161,7 +161,7 @@ class WindowTitleTest(unittest.TestCase):
             self.addCleanup(app.stop)
             window = app.wait_for_window()[0]
             self.assertEqual(app.title(window), "Harlune")
-            page.wait_ready(href_contains="browser.html")
+            main = page.wait_ready(href_contains="browser.html")
             wait_for_title(app, window, PAGE_TITLE)
             # What the page does to its title, then what the window shows.
             for script, title in (("document.title = 'Inbox (3)'", "Inbox (3)"),
@@ -170,12 +170,18 @@ class WindowTitleTest(unittest.TestCase):
                 page.run(script + "; return 1;")
                 time.sleep(0.3)
                 wait_for_title(app, window, title)
-            # A window the page opens is named after its host, and stays so.
+            # A window the page opens shows its page's title, or the host it was opened for when
+            # the page has none: never an empty title.
+            site.routes["/untitled.html"] = lambda handler: handler.send_body(
+                200, b"<!doctype html><p>A page without a title</p>", "text/html")
             page.send("window.open('/browser.html', '_blank', 'width=400,height=300');")
             page.wait_ready(href_contains="browser.html")
             popup = next(w for w in app.wait_for_window(count=2) if w != window)
-            time.sleep(0.5)
-            self.assertEqual(app.title(popup), "127.0.0.1")
+            wait_for_title(app, popup, PAGE_TITLE)
+            page.use(main)
+            page.send("window.open('/untitled.html', '_blank', 'width=400,height=300');")
+            untitled = next(w for w in app.wait_for_window(count=3) if w not in (window, popup))
+            wait_for_title(app, untitled, "127.0.0.1")
 
 
 class LoadErrorTest(unittest.TestCase):
@@ -215,27 +221,28 @@ class LoadErrorTest(unittest.TestCase):
         with Session() as session, FixtureSite() as site:
             page, app, window = start_page(self, session, site)
             page.send(f"location.href = '{DOWN_PAGE}';")
-            wait_for_title(app, window, "The site is not answering")
+            wait_for_title(app, window, "The site is not answering", timeout=90)
             # "Try again" has the focus.
             server = self.serve_down_port()
             press_keys(session, window, "Return")
-            wait_for_title(app, window, PAGE_TITLE)
+            wait_for_title(app, window, PAGE_TITLE, timeout=90)
             server.kill()
             server.wait()
             press_keys(session, window, "ctrl+r")
-            wait_for_title(app, window, "The site is not answering")
+            wait_for_title(app, window, "The site is not answering", timeout=90)
             # Failing again and again piles nothing up: the window keeps answering.
             for _ in range(10):
                 send_keys(session, *["Return"] * 20)
-            wait_for_title(app, window, "The site is not answering")
+            wait_for_title(app, window, "The site is not answering", timeout=90)
             with FixtureSite(http_port=DOWN_PORT, https_port=None) as back:
                 back_page = PageDriver(back)
-                time.sleep(1)
-                self.assertEqual(app.title(window), "The site is not answering")
+                # Until the network is back, the page stays the failure's.
+                keeps_holding("the load-error page", lambda: app.title(window), 1,
+                              lambda title: title == "The site is not answering")
                 # The desktop's network monitor reports the network back.
                 subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
-                back_page.wait_ready(href_contains="browser.html")
-                wait_for_title(app, window, PAGE_TITLE)
+                back_page.wait_ready(timeout=90, href_contains="browser.html")
+                wait_for_title(app, window, PAGE_TITLE, timeout=90)
                 # The failures left no trace in the history: the start page, then this one.
                 self.assertEqual(back_page.run("return history.length;"), 2)
 

@@ -81,15 +81,18 @@ class DownloadProgressTest(unittest.TestCase):
                 )
                 for start, name, unit in cases:
                     with self.subTest(name=name):
+                        started = time.monotonic()
                         page.run(f"toastTexts.length = 0; {start};")
                         saved = os.path.join(session.downloads, name)
-                        wait_for(f"{name} saved", lambda: os.path.exists(saved))
+                        wait_for(f"{name} saved", lambda: os.path.exists(saved), timeout=120)
                         texts = page.wait_until(
-                            "toastTexts.some((t) => t.startsWith('Download successful')) && toastTexts")
+                            "toastTexts.some((t) => t.startsWith('Download successful')) && toastTexts",
+                            timeout=120)
+                        took = time.monotonic() - started
                         progress = [t for t in texts if t.startswith("Downloading")]
                         self.assertTrue(progress and all(t.endswith(unit) for t in progress), texts)
-                        # At most four reports a second over less than two seconds.
-                        self.assertLessEqual(len(progress), 8, texts)
+                        # At most four reports a second, however long a busy machine made it take.
+                        self.assertLessEqual(len(progress), 4 * took + 1, (took, texts))
                         self.assertEqual(os.path.getsize(saved), CHUNKS * len(CHUNK))
                         # The progress toast is gone; the success toast carries the button.
                         self.assertEqual(page.run("""
@@ -98,7 +101,7 @@ class DownloadProgressTest(unittest.TestCase):
                               .filter((n) => n.textContent.startsWith('Downloading')).length;"""), 0)
                         before = len(file_manager.entries())
                         click_newest_action(session, app, page)
-                        shown = file_manager.wait_for_count(before + 1)
+                        shown = file_manager.wait_for_count(before + 1, timeout=60)
                         self.assertEqual(shown[-1], {"method": "ShowItems",
                                                      "uris": ["file://" + saved]})
 

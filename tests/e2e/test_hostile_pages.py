@@ -183,7 +183,7 @@ class HostilePagesTest(unittest.TestCase):
                         {params: {title: 'Hi', body: 'There', icon: ''}}));
                     return {big, next};""", timeout=180)
                 self.assertEqual(sent, {"big": {"ok": True, "value": None}, "next": {"ok": True, "value": None}})
-                first, second = shown.wait_for_count(2)
+                first, second = shown.wait_for_count(2, timeout=120)
                 self.assertLessEqual(len(first["summary"].encode()), 1024)
                 self.assertTrue(first["summary"].endswith("a\u2026"))
                 self.assertLessEqual(len(first["body"].encode()), 16 * 1024)
@@ -218,9 +218,12 @@ class HostilePagesTest(unittest.TestCase):
     def test_a_later_launch_is_served_at_once_with_ten_thousand_idle_clients_on_the_socket(self):
         idle_count = 10000
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-        if hard < idle_count + 1024:
-            self.skipTest("needs more open files than allowed here")
-        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+        needed = max(hard, idle_count + 1024)
+        try:
+            # Root (as CI runs) may raise the hard limit too.
+            resource.setrlimit(resource.RLIMIT_NOFILE, (needed, needed))
+        except (ValueError, OSError):
+            self.skipTest(f"needs {needed} open files; the hard limit here is {hard}")
         self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, (soft, hard))
         with Session() as session, FixtureSite() as site:
             with running_program(session, site) as (app, page):

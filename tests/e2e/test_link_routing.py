@@ -12,6 +12,7 @@ from harness.app import App, program
 from harness.page_driver import PageDriver
 from harness.server import HTTP, HTTP_PORT, HTTPS, FixtureSite
 from harness.session import Session
+from harness.wait import wait_for
 
 SITE = HTTPS
 PAGE = f"{SITE}/routing.html"
@@ -259,6 +260,15 @@ class LinkRoutingTest(unittest.TestCase):
         item_x, item_y, _, _ = self.screen_point("#selo-context-menu > div:nth-child(2)")
         self.left_click(item_x, item_y, offset)
         self.assertEqual(self.wait_opened(1), [f"{SITE}/landing.html?from=menu"])
+
+        # "Copy Address" puts the link's address on the desktop's clipboard.
+        self.session.set_clipboard("before")
+        self.right_click(x, y)
+        self.page.wait_until("document.getElementById('selo-context-menu').style.display === 'block'")
+        item_x, item_y, _, _ = self.screen_point("#selo-context-menu > div:nth-child(1)")
+        self.left_click(item_x, item_y, offset)
+        wait_for("the link's address on the clipboard", self.session.read_clipboard,
+                 until=lambda text: text == f"{SITE}/landing.html?from=menu")
 
         # Near the right edge the menu opens to the left of the pointer; Escape hides it.
         x, y, width, _ = self.screen_point("#edge", dx=0.75)

@@ -14,13 +14,17 @@ import zlib
 
 from harness import bus
 from harness.app import App, program
-from harness.desktop import hold_keys, open_other_window, press_keys, send_keys, wait_for_wm_state
+from harness.desktop import (ask_window_manager, hold_keys, net_wm_state, open_other_window, press_keys,
+                             send_keys, wait_for_wm_state)
 from harness.page_driver import PageDriver
 from harness.server import HTTPS, FixtureSite
 from harness.session import Session
-from harness.wait import wait_for
+from harness.wait import keeps_holding, wait_for
 
 PAGE = f"{HTTPS}/menus.html"
+# A pause between two presses of the activation shortcut longer than its 300 ms debounce, so that
+# the second press counts.
+PAST_DEBOUNCE = 0.5
 BUS_NAME = "com.selo.e2e-menus"
 OBJECT_PATH = "/com/selo/e2e_menus"
 
@@ -82,6 +86,33 @@ for locks in (0, 2, 16, 18):
 x.XSync(display, 0)
 print("ready", flush=True)
 time.sleep(3600)
+"""
+
+
+# Another program of the session clicking "New Window" of a tray menu as fast as it can, each click
+# a call of its own: argv[1] is the item's bus name, argv[2] the number of calls. Prints how many
+# seconds the calls took to be answered.
+_FLOOD = r"""
+import sys, time
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+start = time.monotonic()
+name, count = sys.argv[1], int(sys.argv[2])
+loop = GLib.MainLoop()
+left = [count]
+def done(connection, result):
+    try:
+        connection.call_finish(result)
+    except GLib.Error:
+        pass
+    left[0] -= 1
+    if left[0] == 0:
+        loop.quit()
+for _ in range(count):
+    bus.call(name, "/MenuBar", "com.canonical.dbusmenu", "Event",
+             GLib.Variant("(isvu)", (1, "clicked", GLib.Variant("i", 0), 0)), None, 0, 60000, None, done)
+loop.run()
+print(time.monotonic() - start)
 """
 
 
@@ -169,6 +200,7 @@ def png(width, height, rgb):
 
 EXPECTED_MENU = [
     {"title": "Selo", "items": [["Selo", "app.about", ""], "---", ["Start at Login", "app.start_at_login", ""], "---",
+                                ["Hide", "app.hide_app", ""], "---",
                                 ["Quit", "app.quit", "<Primary>q"]]},
     {"title": "File", "items": [
         ["New Window", "app.new_window", "<Primary>n"], "---",
@@ -224,6 +256,31 @@ class MenuTest(unittest.TestCase):
                                "('toggle_devtools',)")[0][0]
             self.assertFalse(enabled)
 
+    def test_other_programs_cannot_choose_what_wipes_types_copies_quits_or_launches(self):
+        with App(self.session, program("menus")) as app:
+            window = app.wait_for_window()[0]
+            self.page.wait_ready()
+            read_menu(self.session, BUS_NAME, OBJECT_PATH)
+            self.session.set_clipboard("the person's own text")
+            self.page.run("const e = document.getElementById('editor'); e.value = 'x'; e.focus(); return 1;")
+            refused = ("clear_cache_restart", "forget_site_permissions", "quit", "paste_and_match_style",
+                       "copy_url", "selo_github_link", "new_window", "paste", "cut", "copy", "undo",
+                       "close-window")
+            for action in refused:
+                with self.subTest(action=action):
+                    self.assertIn("Error", call_fails(self.session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.Activate",
+                                                      f"('{action}', @av [], @a{{sv}} {{}})"))
+            listed = bus.call(self.session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.List")[0]
+            self.assertFalse(set(refused) & set(listed), listed)
+            # What the desktop's menu may choose still works from there.
+            activate(self.session, "zoom_in")
+            self.page.wait_until("localStorage.getItem('htmlZoom') === '110%'")
+            app.running()
+            self.assertEqual(app.windows(), [window])
+            self.assertEqual(self.session.opened_urls.entries(), [])
+            self.assertEqual(self.session.read_clipboard(), "the person's own text")
+            self.assertEqual(self.page.run("return document.getElementById('editor').value;"), "x")
+
     def test_the_main_window_built_hidden_has_its_menu_bar_and_icons_once_shown(self):
         with App(self.session, program("menus")) as app:
             window = app.wait_for_window()[0]
@@ -242,8 +299,7 @@ class MenuTest(unittest.TestCase):
             self.assertEqual(menu[1]["items"], EXPECTED_MENU[1]["items"][2:])
             press_keys(self.session, window, "ctrl+n")
             self.page.wait_until("seen.keyups.includes('Control')")
-            time.sleep(1)
-            self.assertEqual(app.windows(), [window])
+            keeps_holding("one window", app.windows, 1, lambda windows: windows == [window])
 
     def test_one_keystroke_steps_the_zoom_once(self):
         with App(self.session, program("menus")) as app:
@@ -283,6 +339,11 @@ class MenuTest(unittest.TestCase):
             wait_for_wm_state(self.session, window, "_NET_WM_STATE_ABOVE")
             activate(self.session, "always_on_top")
             wait_for_wm_state(self.session, window, "_NET_WM_STATE_ABOVE", present=False)
+            # Set above by the window manager: the toggle reads that and takes it off.
+            ask_window_manager(self.session, window, "set_keep_above", True)
+            wait_for_wm_state(self.session, window, "_NET_WM_STATE_ABOVE")
+            activate(self.session, "always_on_top")
+            wait_for_wm_state(self.session, window, "_NET_WM_STATE_ABOVE", present=False)
 
             # A secondary window with the focus: the keys still act on the main window, and one
             # keystroke opens one window.
@@ -292,8 +353,7 @@ class MenuTest(unittest.TestCase):
             self.page.use(main)
             press_keys(self.session, secondary, "ctrl+r")
             self.assertEqual(self.page.wait_ready(href_contains="?main")["href"], PAGE + "?main")
-            time.sleep(1)
-            self.assertEqual(len(app.windows()), 2)
+            keeps_holding("two windows", app.windows, 1, lambda windows: len(windows) == 2)
 
     def test_copy_url_and_paste_and_match_style_use_the_clipboard_natively(self):
         with App(self.session, program("menus")) as app:
@@ -308,7 +368,7 @@ class MenuTest(unittest.TestCase):
             self.session.set_clipboard("pasted from outside")
             self.page.run("const e = document.getElementById('editor'); e.value = 'x'; e.focus(); "
                           "e.setSelectionRange(1, 1);")
-            activate(self.session, "paste_and_match_style")
+            press_keys(self.session, window, "ctrl+shift+alt+v")
             self.assertEqual(self.page.wait_until("editor.value !== 'x' && editor.value"), "xpasted from outside")
 
 
@@ -349,15 +409,37 @@ class TrayTest(unittest.TestCase):
             item.activate()
             wait_for("the window shown", app.windows, until=lambda windows: windows == [window])
 
-            # "Hide" minimizes the window.
+            # "Hide" minimizes the window; "Show" brings it back to the front, whatever state it was
+            # left in.
             item.click_menu_entry("Hide")
             wait_for_wm_state(self.session, window, "_NET_WM_STATE_HIDDEN")
+            item.click_menu_entry("Show")
+            wait_for_wm_state(self.session, window, "_NET_WM_STATE_HIDDEN", present=False)
+            wait_for("the window focused", lambda: self.session.run("xdotool", "getactivewindow").stdout.strip(),
+                     until=lambda active: active == str(window))
+            for state in ("maximize", "fullscreen"):
+                with self.subTest(state=state):
+                    ask_window_manager(self.session, window, state)
+                    atom = {"maximize": "_NET_WM_STATE_MAXIMIZED_VERT", "fullscreen": "_NET_WM_STATE_FULLSCREEN"}[state]
+                    wait_for_wm_state(self.session, window, atom)
+                    item.click_menu_entry("Hide")
+                    wait_for_wm_state(self.session, window, "_NET_WM_STATE_HIDDEN")
+                    item.click_menu_entry("Show")
+                    wait_for_wm_state(self.session, window, "_NET_WM_STATE_HIDDEN", present=False)
+                    self.assertIn(atom, net_wm_state(self.session, window))
+                    ask_window_manager(self.session, window, "un" + state)
+                    wait_for_wm_state(self.session, window, atom, present=False)
+            # On another workspace: "Show" brings it where the person is.
+            self.session.run("xdotool", "set_desktop_for_window", str(window), "1")
+            wait_for("the window on the other workspace", app.windows, until=lambda windows: window not in windows)
+            item.click_menu_entry("Show")
+            wait_for("the window back in view", app.windows, until=lambda windows: window in windows)
 
             # "New Window" opens exactly one window.
             item.click_menu_entry("New Window")
-            app.wait_for_window(count=1)
-            time.sleep(1)
-            self.assertEqual(len([w for w in app.windows() if w != window]), 1)
+            app.wait_for_window(count=2)
+            keeps_holding("one new window", lambda: [w for w in app.windows() if w != window], 1,
+                          lambda others: len(others) == 1)
 
             # A watcher that goes away and comes back is told again.
             watcher_process.terminate()
@@ -366,25 +448,74 @@ class TrayTest(unittest.TestCase):
             self.assertEqual(again.wait_for_item().bus_name, item.bus_name)
 
             # "Quit" writes the state of every window, visibility included, and exits with 0.
+            item.activate()
+            wait_for("the window hidden", app.windows, until=lambda windows: window not in windows)
             item.click_menu_entry("Quit")
             self.assertEqual(app.process.wait(timeout=30), 0)
         state_file = os.path.join(self.session.env["XDG_DATA_HOME"], BUS_NAME, ".window-state.json")
         with open(state_file) as f:
-            self.assertIn("visible", json.load(f)["selo"])
+            self.assertIs(json.load(f)["selo"]["visible"], False)
+
+    def test_group_calls_of_any_size_or_shape_are_bounded_and_the_program_answers(self):
+        watcher = self.session.start_status_notifier_watcher()
+        with App(self.session, program("menus")) as app:
+            window = app.wait_for_window()[0]
+            item = watcher.wait_for_item()
+            menu = "com.canonical.dbusmenu"
+            many = ", ".join(["1"] * 30000)
+            clicks = ", ".join(["(1, 'clicked', <0>, uint32 0)"] * 1000)
+            for method, arguments, error in (
+                    (f"{menu}.AboutToShowGroup", f"([{many}],)", "LimitsExceeded"),
+                    (f"{menu}.GetGroupProperties", f"([{many}], @as [])", "LimitsExceeded"),
+                    (f"{menu}.EventGroup", f"([{clicks}],)", "LimitsExceeded"),
+                    (f"{menu}.AboutToShowGroup", "(['1'],)", "InvalidArgs"),
+                    (f"{menu}.EventGroup", "([(1, 'clicked', 0, 0)],)", "InvalidArgs")):
+                with self.subTest(method=method, error=error):
+                    self.assertIn(error, call_fails(self.session, item.bus_name, "/MenuBar", method, arguments))
+            # From another connection, a flood of clicks on "New Window" is followed at a person's
+            # pace at most (one choice per 250 ms), not once per call.
+            flood = subprocess.run(["/usr/bin/python3", "-c", _FLOOD, item.bus_name, "2000"], env=self.session.env,
+                                   capture_output=True, text=True, timeout=120)
+            self.assertEqual(flood.returncode, 0, flood.stderr)
+            most = 2 + int(float(flood.stdout) / 0.25)
+            app.wait_for_window(count=2)
+            keeps_holding(f"at most {most} new windows", app.windows, 2,
+                          lambda windows: 1 <= len(windows) - 1 <= most)
+            # A host's group of the whole menu is answered.
+            self.assertEqual(bus.call(self.session, item.bus_name, "/MenuBar", f"{menu}.AboutToShowGroup",
+                                      "([0, 1, 2, 3, 4],)"), [[], []])
+            self.assertIn(window, app.windows())
+            app.running()
 
     def test_without_a_watcher_at_start_the_icon_registers_when_one_appears(self):
         with App(self.session, program("menus")) as app:
             app.wait_for_window()
-            time.sleep(1)
+            wait_for("the report that no tray took the icon", app.stderr,
+                     until=lambda text: "No tray on this desktop took the icon\n" in text)
             self.session.start_status_notifier_watcher().wait_for_item()
+            self.assertEqual(app.stderr().count("No tray on this desktop"), 1)
+
+    def test_started_in_the_tray_without_a_tray_the_window_is_shown_and_that_is_said_once(self):
+        with App(self.session, program("menus-tray-start")) as app:
+            app.wait_for_window(timeout=60)
+            self.assertEqual(app.stderr().count(
+                "No tray on this desktop took the icon; the window is shown instead\n"), 1)
+            app.running()
+
+    def test_started_in_the_tray_with_a_tray_the_window_stays_hidden(self):
+        watcher = self.session.start_status_notifier_watcher()
+        with App(self.session, program("menus-tray-start")) as app:
+            watcher.wait_for_item()
+            keeps_holding("no window shown", lambda: app.running() and app.windows(), 8,
+                          lambda windows: windows == [])
+            self.assertNotIn("No tray", app.stderr())
 
     def test_with_the_tray_off_nothing_registers(self):
         watcher = self.session.start_status_notifier_watcher()
         with App(self.session, program("menus-single")) as app:
             app.wait_for_window()
             self.page.wait_ready()
-            time.sleep(2)
-            self.assertEqual(watcher.items(), [])
+            keeps_holding("no tray item", watcher.items, 2, lambda items: items == [])
             names = bus.call(self.session, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                              "org.freedesktop.DBus.ListNames")[0]
             self.assertFalse([name for name in names if "StatusNotifierItem" in name], names)
@@ -423,32 +554,33 @@ class ShortcutTest(unittest.TestCase):
     def test_the_shortcut_toggles_the_main_window_once_per_press(self):
         with App(self.session, program("menus")) as app:
             window = app.wait_for_window()[0]
-            time.sleep(0.5)
+            time.sleep(PAST_DEBOUNCE)
 
             # A quick tap hides the window; another shows it and gives it the focus.
             send_keys(self.session, "ctrl+shift+k")
             wait_for("the window hidden", app.windows, until=lambda windows: not windows)
-            time.sleep(0.5)
+            time.sleep(PAST_DEBOUNCE)
             send_keys(self.session, "ctrl+shift+k")
             wait_for("the window shown", app.windows, until=lambda windows: windows == [window])
             wait_for("the window focused", lambda: self.session.run("xdotool", "getactivewindow").stdout.strip(),
                      until=lambda active: active == str(window))
 
-            # Held for 600 ms: one toggle, none at the release.
-            time.sleep(0.5)
+            # Held for 2 s, well past X's auto-repeat delay (660 ms), so that the key repeats many
+            # times: one toggle, none for the repeats or at the release.
+            time.sleep(PAST_DEBOUNCE)
             states = WindowStates(self.session, window)
-            hold_keys(self.session, "ctrl+shift+k", 0.6)
+            hold_keys(self.session, "ctrl+shift+k", 2)
             wait_for("the window hidden", app.windows, until=lambda windows: not windows)
-            time.sleep(1)
-            self.assertEqual(app.windows(), [])
+            keeps_holding("the window hidden after a long press", app.windows, 1, lambda windows: windows == [])
             self.assertEqual(states.shown_count(), 0, states.changes)
 
             # Two taps 400 ms apart: shown, then hidden again.
-            time.sleep(0.5)
+            time.sleep(PAST_DEBOUNCE)
             send_keys(self.session, "ctrl+shift+k")
             time.sleep(0.4)
             send_keys(self.session, "ctrl+shift+k")
-            time.sleep(1)
+            keeps_holding("the window shown once, then hidden", lambda: (states.shown_count(), app.windows()), 1,
+                          lambda seen: seen[0] <= 1)
             states.stop()
             self.assertEqual(states.shown_count(), 1, states.changes)
             self.assertEqual(app.windows(), [])
@@ -457,10 +589,10 @@ class ShortcutTest(unittest.TestCase):
         with App(self.session, program("menus")) as app:
             window = app.wait_for_window()[0]
             open_other_window(self.session)
-            time.sleep(0.5)
+            time.sleep(PAST_DEBOUNCE)
             send_keys(self.session, "ctrl+shift+k")
             wait_for("the window hidden", app.windows, until=lambda windows: window not in windows)
-            time.sleep(0.5)
+            time.sleep(PAST_DEBOUNCE)
             send_keys(self.session, "ctrl+shift+k")
             wait_for("the window shown", app.windows, until=lambda windows: window in windows)
 

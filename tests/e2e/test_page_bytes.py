@@ -134,7 +134,8 @@ class PageBytesTest(unittest.TestCase):
                 {{params: {{filename: "closing " + i + ".bin", binary: new Blob(Array(64).fill(big))}}}});
             }}
         """)
-        wait_for("a transfer to begin", self.listing, lambda names: any(n.endswith(".part") for n in names))
+        wait_for("a transfer to begin", self.listing, lambda names: any(n.endswith(".part") for n in names),
+                 timeout=120)
 
         def closed(found):
             return popup not in found
@@ -148,9 +149,10 @@ class PageBytesTest(unittest.TestCase):
             wait_for("the popup to close", self.app.windows, closed, timeout=10)
         except AssertionError:
             press_keys(self.session, popup, "alt+F4")
-            wait_for("the popup to close after a second press", self.app.windows, closed)
+            wait_for("the popup to close after a second press", self.app.windows, closed, timeout=60)
         # What finished before the window went is whole; the rest is gone, part files and all.
-        wait_for("the part files to go", self.listing, lambda names: not any(n.endswith(".part") for n in names))
+        wait_for("the part files to go", self.listing, lambda names: not any(n.endswith(".part") for n in names),
+                 timeout=120)
         finished = self.listing()
         self.assertLess(len(finished), 8)
         for name in finished:

@@ -134,7 +134,10 @@ TEST(WindowBuilding, secondary_labels_count_up_and_a_failed_build_uses_one) {
   EXPECT_EQ(app.built[2].label, "selo-3");
   ASSERT_TRUE(page_window);
   auto* fake = static_cast<fakes::FakeWindow*>(page_window.get());
-  EXPECT_EQ(fake->title, "jobs.example.org");
+  // The page's window follows its page's title, and shows the host until the page has one.
+  EXPECT_EQ(app.built[2].title, "");
+  EXPECT_EQ(app.built[2].untitled_title, "jobs.example.org");
+  EXPECT_EQ(app.built[1].untitled_title, "P");
   EXPECT_TRUE(fake->focused);
   EXPECT_TRUE(static_cast<fakes::FakeWindow*>(app.window("selo-2").get())->visible);
 }

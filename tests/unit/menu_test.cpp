@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -7,7 +9,9 @@
 #include "app/menu/menu_actions.h"
 #include "app/setup/activation_shortcut.h"
 #include "app/setup/tray.h"
+#include "app/site_permissions.h"
 #include "fakes.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -44,6 +48,7 @@ TEST(AppMenu, HasTheSevenSubmenusWithEveryItemTextAndAccelerator) {
   const auto& s = menu.value().submenus;
   EXPECT_EQ(lines_of(s[0]), (std::vector<std::string>{"<standard Selo>", "---",
                                                       "start_at_login|Start at Login||checkable",
+                                                      "---", "hide_app|Hide|",
                                                       "---", "<standard>"}));
   EXPECT_EQ(lines_of(s[1]),
             (std::vector<std::string>{
@@ -145,13 +150,54 @@ TEST(MenuActions, FindAndPrintActOnTheMainWindowWhicheverHasTheFocus) {
   EXPECT_TRUE(main_window->scripts.empty());
 }
 
-TEST(MenuActions, AlwaysOnTopTwiceComesBackToTheStart) {
+TEST(MenuActions, AlwaysOnTopSetsTheOppositeOfTheWindowsStateNow) {
   fakes::FakeApp app;
   auto main_window = app.add_window("selo");
   app::handle_menu_event(app, "always_on_top");
   EXPECT_TRUE(main_window->always_on_top);
   app::handle_menu_event(app, "always_on_top");
   EXPECT_FALSE(main_window->always_on_top);
+  // Set above elsewhere (by the window manager or the person): the toggle takes it off.
+  main_window->always_on_top = true;
+  app::handle_menu_event(app, "always_on_top");
+  EXPECT_FALSE(main_window->always_on_top);
+}
+
+// Says on standard error, as it restarts, whether the site's permission answers are still there.
+class RestartReportingApp : public fakes::FakeApp {
+ public:
+  [[noreturn]] void restart() override {
+    const auto verdict = state<app::SitePermissions>()->decide(camera);
+    std::cerr << (verdict == shell::PermissionVerdict::Ask ? "restart, answers forgotten"
+                                                           : "restart, answers kept");
+    std::_Exit(3);
+  }
+  const shell::PermissionRequest camera{"https://jobs.example.org",
+                                        {shell::PermissionKind::Camera}};
+};
+
+TEST(MenuActions, ClearCacheForgetsPermissionAnswersOnlyOnceTheClearSucceeded) {
+  testsupport::ScratchDir dir;
+  RestartReportingApp app;
+  auto permissions =
+      std::make_shared<app::SitePermissions>(dir.path(), "https://jobs.example.org/");
+  app.manage(permissions);
+  ASSERT_TRUE(permissions->remember(app.camera, true));
+  auto main_window = app.add_window("selo");
+  main_window->clear_error = "the disk is full";
+  app::handle_menu_event(app, "clear_cache_restart");
+  EXPECT_EQ(permissions->decide(app.camera), shell::PermissionVerdict::Allow);
+  main_window->clear_error.clear();
+  EXPECT_EXIT(app::handle_menu_event(app, "clear_cache_restart"), testing::ExitedWithCode(3),
+              "^restart, answers forgotten$");
+}
+
+TEST(MenuActions, HideInTheFirstSubmenuMinimizesTheMainWindow) {
+  fakes::FakeApp app;
+  auto main_window = app.add_window("selo");
+  main_window->visible = true;
+  app::handle_menu_event(app, "hide_app");
+  EXPECT_TRUE(main_window->minimized);
 }
 
 TEST(MenuActions, WithoutAMainWindowAndForUnknownIdsNothingHappens) {
@@ -159,7 +205,7 @@ TEST(MenuActions, WithoutAMainWindowAndForUnknownIdsNothingHappens) {
   app::handle_menu_event(app, "reload");
   app::handle_menu_event(app, "copy_url");
   auto main_window = app.add_window("selo");
-  for (const char* id : {"toggle_devtools", "no_such_item", "hide_app", "show_app", "quit"})
+  for (const char* id : {"toggle_devtools", "no_such_item", "show_app", "quit"})
     app::handle_menu_event(app, id);
   EXPECT_TRUE(main_window->scripts.empty());
   EXPECT_FALSE(main_window->minimized);
@@ -175,14 +221,14 @@ TEST(MenuActions, HelpOpensTheHomePage) {
 
 TEST(Tray, IsNotShownWhenDisabled) {
   fakes::FakeApp app;
-  ASSERT_TRUE(app::setup_tray(app, false, "icon.png", true));
+  ASSERT_TRUE(app::setup_tray(app, false, "icon.png", true, false));
   EXPECT_FALSE(app.tray);
 }
 
 TEST(Tray, MenuHoldsNewWindowOnlyWithSeveralWindows) {
   for (const bool multi_window : {true, false}) {
     fakes::FakeApp app;
-    ASSERT_TRUE(app::setup_tray(app, true, "icon.png", multi_window));
+    ASSERT_TRUE(app::setup_tray(app, true, "icon.png", multi_window, false));
     ASSERT_TRUE(app.tray);
     std::vector<std::string> items;
     for (const auto& item : app.tray->items) items.push_back(item.id + "|" + item.text);
@@ -204,22 +250,36 @@ TEST(Tray, HideMinimizesShowShowsAndApplicationMenuIdsDoNothing) {
   app::handle_tray_menu_event(app, "hide_app");
   EXPECT_TRUE(main_window->minimized);
   EXPECT_TRUE(main_window->visible);
-  main_window->visible = false;
+  // Show brings back a window that Hide left minimized, and gives it the focus.
   app::handle_tray_menu_event(app, "show_app");
+  EXPECT_FALSE(main_window->minimized);
   EXPECT_TRUE(main_window->visible);
-  EXPECT_FALSE(main_window->focused);
+  EXPECT_TRUE(main_window->focused);
+  main_window->visible = false;
+  main_window->minimized = true;
+  app::handle_tray_menu_event(app, "show_app");
+  EXPECT_TRUE(main_window->visible && !main_window->minimized);
 }
+
+// Exits after saving, so that the kinds saved are told on standard error before the exit.
+class ExitReportingApp : public fakes::FakeApp {
+ public:
+  [[noreturn]] void exit(int status) override {
+    for (const auto kinds : saved_kinds) std::cerr << "saved kinds " << kinds << "\n";
+    std::_Exit(status);
+  }
+};
 
 TEST(Tray, QuitSavesEveryKindOfStateThenExitsWithZero) {
   EXPECT_EXIT(
       {
-        fakes::FakeApp app;
+        ExitReportingApp app;
         app::handle_tray_menu_event(app, "quit");
       },
-      testing::ExitedWithCode(0), "");
+      testing::ExitedWithCode(0), "^saved kinds " + std::to_string(shell::kAllStateKinds) + "\n$");
 }
 
-TEST(Tray, ClickTogglesTheMainWindow) {
+TEST(Tray, ClickTogglesTheMainWindowAndBringsBackAMinimizedOne) {
   fakes::FakeApp app;
   auto main_window = app.add_window("selo");
   app::handle_tray_icon_event(app);
@@ -227,6 +287,27 @@ TEST(Tray, ClickTogglesTheMainWindow) {
   EXPECT_TRUE(main_window->focused);
   app::handle_tray_icon_event(app);
   EXPECT_FALSE(main_window->visible);
+  main_window->visible = true;
+  main_window->minimized = true;
+  main_window->focused = false;
+  app::handle_tray_icon_event(app);
+  EXPECT_TRUE(main_window->visible && !main_window->minimized && main_window->focused);
+}
+
+TEST(Tray, WhenNoTrayTakesTheIconItIsSaidAndAWindowStartedInTheTrayIsShown) {
+  for (const bool started_in_tray : {false, true}) {
+    fakes::FakeApp app;
+    ASSERT_TRUE(app::setup_tray(app, true, "icon.png", false, started_in_tray));
+    auto main_window = app.add_window("selo");
+    testing::internal::CaptureStderr();
+    app.tray->on_unseen(app);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              started_in_tray
+                  ? "No tray on this desktop took the icon; the window is shown instead\n"
+                  : "No tray on this desktop took the icon\n");
+    EXPECT_EQ(main_window->visible, started_in_tray);
+    EXPECT_EQ(main_window->focused, started_in_tray);
+  }
 }
 
 TEST(ActivationShortcut, DebounceAcceptsFrom300MillisecondsOn) {

@@ -6,6 +6,7 @@
 
 #include "app/autostart/start_at_login.h"
 #include "app/menu/menu_actions.h"
+#include "app/setup/toggle_main_window.h"
 #include "app/site_permissions.h"
 #include "app/window/build_window.h"
 #include "util/fatal.h"
@@ -33,8 +34,10 @@ util::Result<MenuItem> menu_item(std::string_view id) {
     if (!parsed) return util::error(parsed.error());
     accelerator = std::move(parsed).value();
   }
-  return MenuItem::own(std::string(action->id), std::string(action->text), std::move(accelerator),
-                       action->enabled, action->checkable);
+  auto item = MenuItem::own(std::string(action->id), std::string(action->text),
+                            std::move(accelerator), action->enabled, action->checkable);
+  item.published = desktop_may_choose(action->effect);
+  return item;
 }
 
 namespace {
@@ -67,7 +70,8 @@ util::Result<shell::Menu> build_app_menu(bool multi_window) {
   const Separator separator;
   std::vector<util::Result<shell::Submenu>> parts;
   // The platform's own about item, with the wrapper's name and nothing of the application's.
-  auto selo = submenu("Selo", {About, separator, "start_at_login", separator, Quit});
+  auto selo = submenu("Selo", {About, separator, "start_at_login", separator, "hide_app", separator,
+                               Quit});
   if (selo) selo.value().items.front().text = "Selo";
   parts.push_back(std::move(selo));
   parts.push_back(
@@ -135,9 +139,11 @@ void carry_out(shell::App& app, const MenuAction& action) {
       (void)window->print_page();
       return;
     case ClearCacheAndRestart:
-      forget_site_permissions(app);
+      // A clear that failed changes nothing, the permission answers included.
       window->clear_browsing_data([&app](const util::Status& cleared) {
-        if (cleared) app.restart();
+        if (!cleared) return;
+        forget_site_permissions(app);
+        app.restart();
       });
       return;
     case ToggleAlwaysOnTop: {
@@ -149,7 +155,7 @@ void carry_out(shell::App& app, const MenuAction& action) {
       if (auto done = window->minimize(); !done) util::fatal("Unexpected error", done.error());
       return;
     case ShowMainWindow:
-      if (auto done = window->show(); !done) util::fatal("Unexpected error", done.error());
+      bring_main_window_back(app);
       return;
     default:
       return;

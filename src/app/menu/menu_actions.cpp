@@ -44,8 +44,9 @@ constexpr std::array<MenuAction, 21> actions = {{
     {AppMenu, "forget_site_permissions", "Forget Site Permissions", "", ForgetSitePermissions},
     {AppMenu, "always_on_top", "Toggle Always on Top", "", ToggleAlwaysOnTop},
     {AppMenu, "start_at_login", "Start at Login", "", ToggleStartAtLogin, {}, true, true},
+    // The first submenu's standard "Hide" and the tray's: the same action.
+    {Both, "hide_app", "Hide", "", MinimizeMainWindow},
     // The tray menu.
-    {Tray, "hide_app", "Hide", "", MinimizeMainWindow},
     {Tray, "show_app", "Show", "", ShowMainWindow},
     {Tray, "quit", "Quit", "", SaveStateAndQuit},
 }};

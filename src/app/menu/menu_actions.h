@@ -27,6 +27,26 @@ enum class MenuEffect {
   Nothing,
 };
 
+// Whether the desktop's own menu (the application menu as published on the session bus) may choose
+// an item of this effect. Any program of the session can call the bus, so only effects that
+// destroy nothing, type nothing into the page, leave the clipboard alone, do not end the program
+// and start neither windows nor other programs: the rest are chosen in the window only.
+constexpr bool desktop_may_choose(MenuEffect effect) {
+  using enum MenuEffect;
+  switch (effect) {
+    case PageScript:
+    case ShowFindBar:
+    case PrintPage:
+    case ToggleAlwaysOnTop:
+    case MinimizeMainWindow:
+    case ShowMainWindow:
+    case Nothing:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Which menu shows the item; an item's events reach the handler of that menu only.
 enum class MenuScope { AppMenu, Tray, Both };
 

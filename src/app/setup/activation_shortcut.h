@@ -23,9 +23,11 @@ class ShortcutDebounce {
   util::Guarded<Clock::time_point> last_;
 };
 
-// Nothing for an empty text. A text that does not parse is fatal (a configuration error); a
-// combination the desktop does not give (another program holds it) is reported on standard error
-// as "Failed to set global shortcut: " and the reason, and the application runs without it.
+// Nothing for an empty text. A text that does not parse is fatal (a configuration error). Every
+// failure of the desktop to give the combination (another program holds it, no X11 display as on
+// Wayland, no key of the keyboard map makes it) is reported on standard error as "Failed to set
+// global shortcut: " and the reason, and the application runs without it: the window is still
+// reached through the tray, a second launch and the desktop's own means.
 void register_activation_shortcut(shell::App& app, const std::string& text);
 
 // Toggles the main window on the press of the registered combination, once per press: the release

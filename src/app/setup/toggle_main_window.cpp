@@ -11,18 +11,28 @@ void must(const util::Status& status) {
   if (!status) util::fatal("Unexpected error", status.error());
 }
 
+bool yes(const util::Result<bool>& answer) { return answer && answer.value(); }
+
 }  // namespace
+
+void bring_main_window_back(shell::App& app) {
+  auto window = app.window(util::main_window_label);
+  if (!window) return;
+  // A plain show leaves a minimized window minimized: it is already shown as far as the toolkit
+  // knows.
+  must(window->show());
+  must(window->unminimize());
+  must(window->set_focus());
+}
 
 void toggle_main_window(shell::App& app) {
   auto window = app.window(util::main_window_label);
   if (!window) return;
-  const auto visible = window->is_visible();
-  if (visible && visible.value()) {
+  if (yes(window->is_visible()) && !yes(window->is_minimized())) {
     must(window->hide());
     return;
   }
-  must(window->show());
-  must(window->set_focus());
+  bring_main_window_back(app);
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/setup/tray.h"
 
+#include <iostream>
 #include <string_view>
 
 #include "app/menu/app_menu.h"
@@ -9,7 +10,7 @@
 namespace app {
 
 util::Status setup_tray(shell::App& app, bool enabled, const std::string& image_path,
-                        bool multi_window) {
+                        bool multi_window, bool started_in_tray) {
   if (!enabled) return {};
   shell::TrayIcon tray;
   for (std::string_view id : {"new_window", "hide_app", "show_app", "quit"}) {
@@ -21,7 +22,14 @@ util::Status setup_tray(shell::App& app, bool enabled, const std::string& image_
   tray.image = image_path;
   tray.on_item = handle_tray_menu_event;
   tray.on_activate = handle_tray_icon_event;
+  tray.on_unseen = [started_in_tray](shell::App& on) { handle_tray_unseen(on, started_in_tray); };
   return app.set_tray(std::move(tray));
+}
+
+void handle_tray_unseen(shell::App& app, bool started_in_tray) {
+  std::cerr << "No tray on this desktop took the icon"
+            << (started_in_tray ? "; the window is shown instead" : "") << std::endl;
+  if (started_in_tray) bring_main_window_back(app);
 }
 
 void handle_tray_menu_event(shell::App& app, const std::string& id) {

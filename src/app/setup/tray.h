@@ -8,9 +8,14 @@
 namespace app {
 
 // Without the tray enabled, nothing is shown. The menu holds "New Window" (only with several
-// windows allowed), "Hide", "Show" and "Quit".
+// windows allowed), "Hide", "Show" and "Quit". When no tray takes the icon, that is said once on
+// standard error, and a main window that started in the tray is brought back: without an icon
+// nothing would show it.
 util::Status setup_tray(shell::App& app, bool enabled, const std::string& image_path,
-                        bool multi_window);
+                        bool multi_window, bool started_in_tray);
+
+// No tray took the icon.
+void handle_tray_unseen(shell::App& app, bool started_in_tray);
 
 // Ids that are not the tray menu's do nothing.
 void handle_tray_menu_event(shell::App& app, const std::string& id);

@@ -73,8 +73,15 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
   spec.label = std::move(request.label);
   spec.start = std::move(request.start);
   spec.init_scripts = initialization_scripts(c);
-  spec.title = c.title.value_or("");
-  spec.untitled_title = shell.product_name.value_or("");
+  // A window the page asked for shows its page's title, else the host it was opened for; the
+  // others the configured title, else their page's, else the product's name.
+  const auto requested_url = request.features ? shell::parse_url(spec.start) : std::nullopt;
+  if (requested_url && !requested_url->host.empty()) {
+    spec.untitled_title = requested_url->host;
+  } else {
+    spec.title = c.title.value_or("");
+    spec.untitled_title = shell.product_name.value_or("");
+  }
   spec.visible = request.visible;
   spec.user_agent = selo.user_agent.current();
   spec.resizable = c.resizable;
@@ -135,8 +142,6 @@ std::shared_ptr<shell::Window> handle_new_window_request(shell::App& app, const 
     std::cerr << "[Selo] Failed to open requested window: " << window.error() << std::endl;
     return nullptr;
   }
-  const auto url = shell::parse_url(request.url);
-  (void)window.value()->set_title(url && !url->host.empty() ? url->host : request.url);
   (void)window.value()->set_focus();
   return std::move(window).value();
 }

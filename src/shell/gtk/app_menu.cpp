@@ -19,21 +19,24 @@ struct StandardEntry {
   // Bound by the menu; the editing keys are left to the web view, which handles them itself.
   const char* accelerator;
   bool bound;
+  // Published for other programs to choose (see MenuItem::published): not the editing items, which
+  // change the page or the clipboard, nor those that close windows or end the program.
+  bool published;
 };
 
 constexpr StandardEntry standard_entries[] = {
-    {StandardItem::About, "about", "About", nullptr, false},
-    {StandardItem::Quit, "quit", "Quit", "<Control>q", true},
-    {StandardItem::CloseWindow, "close-window", "Close Window", "<Control>w", true},
-    {StandardItem::Undo, "undo", "Undo", "<Control>z", false},
-    {StandardItem::Redo, "redo", "Redo", "<Control><Shift>z", false},
-    {StandardItem::Cut, "cut", "Cut", "<Control>x", false},
-    {StandardItem::Copy, "copy", "Copy", "<Control>c", false},
-    {StandardItem::Paste, "paste", "Paste", "<Control>v", false},
-    {StandardItem::SelectAll, "select-all", "Select All", "<Control>a", false},
-    {StandardItem::ToggleFullscreen, "toggle-fullscreen", "Toggle Full Screen", "F11", true},
-    {StandardItem::Minimize, "minimize", "Minimize", nullptr, false},
-    {StandardItem::Maximize, "maximize", "Maximize", nullptr, false},
+    {StandardItem::About, "about", "About", nullptr, false, true},
+    {StandardItem::Quit, "quit", "Quit", "<Control>q", true, false},
+    {StandardItem::CloseWindow, "close-window", "Close Window", "<Control>w", true, false},
+    {StandardItem::Undo, "undo", "Undo", "<Control>z", false, false},
+    {StandardItem::Redo, "redo", "Redo", "<Control><Shift>z", false, false},
+    {StandardItem::Cut, "cut", "Cut", "<Control>x", false, false},
+    {StandardItem::Copy, "copy", "Copy", "<Control>c", false, false},
+    {StandardItem::Paste, "paste", "Paste", "<Control>v", false, false},
+    {StandardItem::SelectAll, "select-all", "Select All", "<Control>a", false, false},
+    {StandardItem::ToggleFullscreen, "toggle-fullscreen", "Toggle Full Screen", "F11", true, true},
+    {StandardItem::Minimize, "minimize", "Minimize", nullptr, false, true},
+    {StandardItem::Maximize, "maximize", "Maximize", nullptr, false, true},
 };
 
 const StandardEntry& standard_entry(StandardItem which) {
@@ -83,10 +86,12 @@ void on_action(GSimpleAction*, GVariant*, gpointer data) {
   static_cast<ActionTarget*>(data)->run();
 }
 
-// A checkable item's action has a boolean state, which menus draw as a check mark; having an
-// activate handler, it keeps its state when chosen.
-void add_action(GSimpleActionGroup* group, const std::string& name, bool enabled,
-                std::function<void()> run, bool checkable = false) {
+// Adds the action to the windows' group, and to the published group when `published`. A checkable
+// item's action has a boolean state, which menus draw as a check mark; having an activate handler,
+// it keeps its state when chosen.
+void add_action(GSimpleActionGroup* group, GSimpleActionGroup* published_group,
+                const std::string& name, bool enabled, bool published, std::function<void()> run,
+                bool checkable = false) {
   auto action = GObjectPtr<GSimpleAction>::adopt(
       checkable ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(FALSE))
                 : g_simple_action_new(name.c_str(), nullptr));
@@ -95,6 +100,7 @@ void add_action(GSimpleActionGroup* group, const std::string& name, bool enabled
       action.get(), "activate", G_CALLBACK(on_action), new ActionTarget{std::move(run)},
       [](gpointer data, GClosure*) { delete static_cast<ActionTarget*>(data); }, GConnectFlags{});
   g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(action.get()));
+  if (published) g_action_map_add_action(G_ACTION_MAP(published_group), G_ACTION(action.get()));
 }
 
 std::string accel_text(const KeyCombination& combination) {
@@ -107,7 +113,8 @@ AppMenu::AppMenu(GtkShellApp& app, const Menu& menu, MenuHandler on_item)
     : app_(app),
       on_item_(std::move(on_item)),
       model_(GObjectPtr<GMenu>::adopt(g_menu_new())),
-      actions_(GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new())) {
+      actions_(GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new())),
+      published_actions_(GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new())) {
   for (const Submenu& submenu : menu.submenus) {
     auto sub = GObjectPtr<GMenu>::adopt(g_menu_new());
     // GMenu draws separators between sections.
@@ -147,8 +154,8 @@ void AppMenu::add_own_item(GMenu* section, const MenuItem& item) {
   // The same item may stand in two submenus; its action exists once.
   if (!g_action_map_lookup_action(G_ACTION_MAP(actions_.get()), item.id.c_str())) {
     add_action(
-        actions_.get(), item.id, item.enabled, [this, id = item.id] { on_item_(app_, id); },
-        item.checkable);
+        actions_.get(), published_actions_.get(), item.id, item.enabled, item.published,
+        [this, id = item.id] { on_item_(app_, id); }, item.checkable);
   }
   const std::string detailed = "app." + item.id;
   auto entry = GObjectPtr<GMenuItem>::adopt(g_menu_item_new(item.text.c_str(), detailed.c_str()));
@@ -163,7 +170,7 @@ void AppMenu::add_own_item(GMenu* section, const MenuItem& item) {
 void AppMenu::add_standard_item(GMenu* section, const MenuItem& item) {
   const StandardEntry& entry = standard_entry(item.standard_item);
   if (!g_action_map_lookup_action(G_ACTION_MAP(actions_.get()), entry.action)) {
-    add_action(actions_.get(), entry.action, true,
+    add_action(actions_.get(), published_actions_.get(), entry.action, true, entry.published,
                [this, which = item.standard_item] { activate_standard(which); });
     if (entry.bound) {
       KeyCombination combination;
@@ -272,7 +279,8 @@ void AppMenu::publish(GDBusConnection* connection, const std::string& object_pat
   if (error) std::fprintf(stderr, "Failed to publish the menu: %s\n", error.message().c_str());
   ErrorSlot actions_error;
   actions_export_id_ = g_dbus_connection_export_action_group(
-      connection, object_path.c_str(), G_ACTION_GROUP(actions_.get()), actions_error.out());
+      connection, object_path.c_str(), G_ACTION_GROUP(published_actions_.get()),
+      actions_error.out());
   if (actions_error)
     std::fprintf(stderr, "Failed to publish the menu's actions: %s\n",
                  actions_error.message().c_str());

@@ -1,7 +1,9 @@
 #pragma once
 // The application menu on GTK: a GMenu model with one GAction per item, a menu bar built from the
 // model in every window, the accelerators bound in every window, and model and actions published
-// on the session bus (org.gtk.Menus and org.gtk.Actions), as GTK applications publish theirs.
+// on the session bus (org.gtk.Menus and org.gtk.Actions), as GTK applications publish theirs. Only
+// the actions of published items are on the bus: the desktop's menu shows the others disabled,
+// since any program of the session could otherwise choose them.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
@@ -46,6 +48,8 @@ class AppMenu {
   MenuHandler on_item_;
   GObjectPtr<GMenu> model_;
   GObjectPtr<GSimpleActionGroup> actions_;
+  // The published items' actions, the same objects as in `actions_`.
+  GObjectPtr<GSimpleActionGroup> published_actions_;
   std::vector<Binding> bindings_;
   GObjectPtr<GDBusConnection> connection_;
   guint menu_export_id_ = 0;

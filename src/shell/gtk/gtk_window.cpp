@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/current_workspace.h"
 #include "shell/gtk/gtk_app.h"
+#include "shell/gtk/keep_above.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/page_print.h"
 #include "shell/gtk/page_title.h"
@@ -22,10 +24,14 @@ util::Error gone() { return util::error("Window not found"); }
 
 GtkShellWindow::GtkShellWindow(GtkShellApp& app, const WindowSpec& spec,
                                GObjectPtr<WebKitWebView> view)
-    : app_(app), label_(spec.label), view_(std::move(view)), proxy_url_(spec.proxy_url) {
+    : app_(app),
+      label_(spec.label),
+      view_(std::move(view)),
+      untitled_title_(spec.untitled_title.empty() ? app.context().identity.identifier
+                                                  : spec.untitled_title),
+      proxy_url_(spec.proxy_url) {
   window_ = GObjectPtr<GtkWidget>::adopt(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* window = gtk_window();
-  gtk_window_set_title(window, spec.title.c_str());
   gtk_window_set_resizable(window, spec.resizable);
   gtk_window_set_default_size(window, static_cast<int>(spec.inner_size.width),
                               static_cast<int>(spec.inner_size.height));
@@ -40,10 +46,9 @@ GtkShellWindow::GtkShellWindow(GtkShellApp& app, const WindowSpec& spec,
     // buttons and the title is the closest look.
     GtkWidget* header = gtk_header_bar_new();
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
-    gtk_header_bar_set_title(GTK_HEADER_BAR(header), spec.title.c_str());
     gtk_window_set_titlebar(window, header);
   }
-  if (spec.title.empty()) follow_page_title(window, view_.get(), spec.untitled_title);
+  set_window_title(window, view_.get(), spec.title, untitled_title_);
   if (const auto& handler = app.registrations().page_titles) {
     report_page_titles(
         view_.get(), [&app, &handler, label = spec.label](const char* title, const char* page_url) {
@@ -131,6 +136,7 @@ util::Status GtkShellWindow::close() {
 
 util::Status GtkShellWindow::set_focus() {
   return on_live_window([this]() -> util::Status {
+    move_to_current_workspace(window_.get());
     gtk_window_present(gtk_window());
     return {};
   });
@@ -205,8 +211,11 @@ util::Status GtkShellWindow::set_always_on_top(bool on_top) {
 }
 
 util::Result<bool> GtkShellWindow::is_always_on_top() {
-  // GTK 3 does not report keep-above back from the window manager; the last request stands.
-  return on_live_window([this]() -> util::Result<bool> { return always_on_top_; });
+  // The window manager's state where there is one to read: the user may have changed it there.
+  // Off screen, the last request stands, as it is what the window will get when shown.
+  return on_live_window([this]() -> util::Result<bool> {
+    return kept_above(window_.get()).value_or(always_on_top_);
+  });
 }
 
 void GtkShellWindow::add_menu_bar(GMenuModel* model, MenuBarTime when) {
@@ -233,8 +242,7 @@ void GtkShellWindow::build_menu_bar() {
 
 util::Status GtkShellWindow::set_title(const std::string& title) {
   return on_live_window([this, &title]() -> util::Status {
-    stop_following_page_title(gtk_window(), view_.get());
-    gtk_window_set_title(gtk_window(), title.c_str());
+    set_window_title(gtk_window(), view_.get(), title, untitled_title_);
     return {};
   });
 }

@@ -102,12 +102,15 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   std::string label_;
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<WebKitWebView> view_;
+  // Shown while the window follows a page that has no title (never empty).
+  std::string untitled_title_;
   // The window's child: the menu bar, when there is one, above the web view. Owned by the window.
   GtkWidget* content_ = nullptr;
   // Built the first time it is asked for.
   std::unique_ptr<FindBar> find_bar_;
   // The menu bar's model until the bar is built.
   GObjectPtr<GMenuModel> menu_model_;
+  // The last keep-above request, for a window the window manager has not shown yet.
   bool always_on_top_ = false;
   // The proxy the web view's session was given, for requests made on the page's behalf.
   std::optional<std::string> proxy_url_;

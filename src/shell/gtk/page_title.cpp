@@ -12,9 +12,11 @@ void show_title(GtkWindow* window, const char* title) {
   }
 }
 
+bool has_text(const char* title) { return title != nullptr && *title != '\0'; }
+
 void on_page_title(WebKitWebView* view, GParamSpec*, gpointer window) {
   const char* title = webkit_web_view_get_title(view);
-  if (title != nullptr && *title != '\0') show_title(GTK_WINDOW(window), title);
+  if (has_text(title)) show_title(GTK_WINDOW(window), title);
 }
 
 using TitleReport = std::function<void(const char*, const char*)>;
@@ -27,14 +29,14 @@ void on_title_to_report(WebKitWebView* view, GParamSpec*, gpointer report) {
 
 }  // namespace
 
-void follow_page_title(GtkWindow* window, WebKitWebView* view, const std::string& placeholder) {
-  show_title(window, placeholder.c_str());
+void set_window_title(GtkWindow* window, WebKitWebView* view, const std::string& title,
+                      const std::string& placeholder) {
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_page_title), window);
+  if (!title.empty()) return show_title(window, title.c_str());
+  const char* page_title = webkit_web_view_get_title(view);
+  show_title(window, has_text(page_title) ? page_title : placeholder.c_str());
   g_signal_connect_object(view, "notify::title", G_CALLBACK(on_page_title), window,
                           GConnectFlags{});
-}
-
-void stop_following_page_title(GtkWindow* window, WebKitWebView* view) {
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_page_title), window);
 }
 
 void report_page_titles(WebKitWebView* view, TitleReport report) {

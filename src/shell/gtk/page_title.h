@@ -1,6 +1,6 @@
 #pragma once
-// A window without a title of its own shows its page's title, so window lists and task switchers
-// never show an empty one.
+// The window's title: one the program sets, or else its page's title, so that window lists and
+// task switchers never show an empty one.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -9,12 +9,11 @@
 
 namespace shell::gtk {
 
-// Shows `placeholder` until the page has a title, then the page's title whenever it changes. A
-// page that clears its title leaves the last one shown. Ends with the window.
-void follow_page_title(GtkWindow* window, WebKitWebView* view, const std::string& placeholder);
-
-// A title the program sets itself stays: the window no longer follows the page.
-void stop_following_page_title(GtkWindow* window, WebKitWebView* view);
+// Shows `title` and keeps it. An empty `title` shows the page's title instead and follows it from
+// then on: `placeholder` while the page has none, and the last one shown when the page clears it.
+// Following ends with the window or the next title set here.
+void set_window_title(GtkWindow* window, WebKitWebView* view, const std::string& title,
+                      const std::string& placeholder);
 
 // Hands every title the page sets to `report`, with the address of the page. Ends with the view.
 void report_page_titles(WebKitWebView* view,

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
 // Tray images are drawn at a few dozen pixels; larger files are not decoded at all.
 constexpr int image_size = 64;
 constexpr int largest_image_side = 2048;
+// A tray host on the bus takes an item well within this; a desktop starting up may take a moment.
+constexpr guint unseen_after_seconds = 5;
 
 constexpr const char* item_xml = R"xml(
 <node><interface name="org.kde.StatusNotifierItem">
@@ -126,6 +130,22 @@ GVariant* pixmap_of(const GObjectPtr<GdkPixbuf>& source) {
 using NodeInfo = OwnedPtr<GDBusNodeInfo, g_dbus_node_info_unref>;
 using VariantIter = OwnedPtr<GVariantIter, g_variant_iter_free>;
 
+// More ids or events in one group call than any menu of this size needs. A larger group is refused
+// whole before any of it is read: one call could name millions.
+constexpr gsize largest_group = 256;
+// A person does not choose two items of a tray menu within this time; a program calling the menu
+// over and over does, and is not followed.
+constexpr auto shortest_choice_interval = std::chrono::milliseconds(250);
+
+bool refused_as_oversized(GVariant* args, GDBusMethodInvocation* invocation) {
+  OwnedPtr<GVariant, g_variant_unref> group(g_variant_get_child_value(args, 0));
+  if (g_variant_n_children(group.get()) <= largest_group) return false;
+  g_dbus_method_invocation_return_dbus_error(
+      invocation, "org.freedesktop.DBus.Error.LimitsExceeded",
+      ("At most " + std::to_string(largest_group) + " entries per group").c_str());
+  return true;
+}
+
 void no_such_item(GDBusMethodInvocation* invocation, int id) {
   g_dbus_method_invocation_return_dbus_error(
       invocation, "org.freedesktop.DBus.Error.InvalidArgs",
@@ -144,11 +164,13 @@ StatusNotifier::StatusNotifier(GtkShellApp& app, TrayIcon tray, std::string iden
   auto image = image_from_file(tray_.image.string());
   image_source_ = image ? image : fallback_image;
   image_.reset(pixmap_of(image_source_));
+  unseen_timer_ = g_timeout_add_seconds(unseen_after_seconds, on_unseen_time, this);
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), on_bus, this);
 }
 
 StatusNotifier::~StatusNotifier() {
   g_cancellable_cancel(cancellable_.get());
+  if (unseen_timer_ != 0) g_source_remove(unseen_timer_);
   if (watcher_watch_ != 0) g_bus_unwatch_name(watcher_watch_);
   if (name_owner_ != 0) g_bus_unown_name(name_owner_);
   if (connection_) {
@@ -225,10 +247,27 @@ void StatusNotifier::on_watcher_vanished(GDBusConnection*, const char*, gpointer
 
 void StatusNotifier::register_with_watcher() {
   if (!name_acquired_ || !watcher_present_) return;
-  // Nothing to do with the answer: a watcher that refuses leaves the icon unseen, as none would.
+  // A watcher that refuses leaves the icon unseen, as none would.
   g_dbus_connection_call(connection_.get(), watcher_name, "/StatusNotifierWatcher", watcher_name,
                          "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), nullptr, nullptr);
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), on_registered,
+                         this);
+}
+
+void StatusNotifier::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
+  ErrorSlot error;
+  OwnedPtr<GVariant, g_variant_unref> answer(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
+  // Cancelled means the tray is gone already: `data` must not be touched.
+  if (!answer) return;
+  static_cast<StatusNotifier*>(data)->taken_ = true;
+}
+
+gboolean StatusNotifier::on_unseen_time(gpointer data) {
+  auto* self = static_cast<StatusNotifier*>(data);
+  self->unseen_timer_ = 0;
+  if (!self->taken_ && self->tray_.on_unseen) self->tray_.on_unseen(self->app_);
+  return G_SOURCE_REMOVE;
 }
 
 void StatusNotifier::on_item_call(GDBusConnection*, const char*, const char*, const char*,
@@ -295,6 +334,9 @@ GVariant* StatusNotifier::layout(int id) const {
 void StatusNotifier::choose(int id) {
   const MenuItem& item = tray_.items[static_cast<std::size_t>(id) - 1];
   if (item.kind != MenuItem::Kind::Own || !item.enabled || !tray_.on_item) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (last_choice_ && now - *last_choice_ < shortest_choice_interval) return;
+  last_choice_ = now;
   post_to_main([this, item_id = item.id] { tray_.on_item(app_, item_id); });
 }
 
@@ -313,6 +355,7 @@ void StatusNotifier::on_menu_call(GDBusConnection*, const char*, const char*, co
     return;
   }
   if (method == "GetGroupProperties") {
+    if (refused_as_oversized(args, invocation)) return;
     GVariantIter* iter = nullptr;
     g_variant_get(args, "(ai@as)", &iter, nullptr);
     const VariantIter ids(iter);
@@ -354,24 +397,26 @@ void StatusNotifier::on_menu_call(GDBusConnection*, const char*, const char*, co
     return;
   }
   if (method == "EventGroup") {
+    if (refused_as_oversized(args, invocation)) return;
     GVariantIter* iter = nullptr;
     g_variant_get(args, "(a(isvu))", &iter);
     const VariantIter events(iter);
     GVariantBuilder errors;
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    std::vector<int> chosen;
+    // One click is one choice, however many a group carries.
+    std::optional<int> chosen;
     gint32 id = 0;
     const char* event = nullptr;
     while (g_variant_iter_next(events.get(), "(i&svu)", &id, &event, nullptr, nullptr)) {
       if (!self->has_item(id) || id == 0) {
         g_variant_builder_add(&errors, "i", id);
-      } else if (std::string_view(event) == "clicked") {
-        chosen.push_back(id);
+      } else if (std::string_view(event) == "clicked" && !chosen) {
+        chosen = id;
       }
     }
     g_dbus_method_invocation_return_value(invocation,
                                           g_variant_new("(@ai)", g_variant_builder_end(&errors)));
-    for (int one : chosen) self->choose(one);
+    if (chosen) self->choose(*chosen);
     return;
   }
   if (method == "AboutToShow") {
@@ -382,6 +427,7 @@ void StatusNotifier::on_menu_call(GDBusConnection*, const char*, const char*, co
     return;
   }
   if (method == "AboutToShowGroup") {
+    if (refused_as_oversized(args, invocation)) return;
     GVariantIter* iter = nullptr;
     g_variant_get(args, "(ai)", &iter);
     const VariantIter ids(iter);

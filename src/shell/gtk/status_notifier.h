@@ -6,7 +6,9 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "shell/gtk/gobject_ptr.h"
@@ -46,6 +48,8 @@ class StatusNotifier {
 
   void start(GDBusConnection* connection);
   void register_with_watcher();
+  static void on_registered(GObject* source, GAsyncResult* result, gpointer self);
+  static gboolean on_unseen_time(gpointer self);
   bool has_item(int id) const;
   GVariant* item_properties(int id) const;
   GVariant* layout(int id) const;
@@ -68,6 +72,10 @@ class StatusNotifier {
   guint watcher_watch_ = 0;
   bool name_acquired_ = false;
   bool watcher_present_ = false;
+  // A watcher accepted the item at least once.
+  bool taken_ = false;
+  guint unseen_timer_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> last_choice_;
 };
 
 }  // namespace shell::gtk

@@ -15,7 +15,7 @@ from gi.repository import Gdk, GdkX11
 Gdk.init([])
 display = Gdk.Display.get_default()
 window = GdkX11.X11Window.foreign_new_for_display(display, int(sys.argv[1]))
-getattr(window, sys.argv[2])()
+getattr(window, sys.argv[2])(*(argument == "true" for argument in sys.argv[3:]))
 display.flush()
 display.sync()
 """
@@ -80,10 +80,12 @@ def wait_for_wm_state(session, window, atom, present=True, timeout=20):
              timeout, interval=0.05)
 
 
-def ask_window_manager(session, window, operation):
+def ask_window_manager(session, window, operation, *flags):
     """Asks the window manager, as a pager or a shortcut of the desktop would, to change the state
-    of another client's window: operation is a GdkWindow method such as "unfullscreen"."""
-    subprocess.run(["/usr/bin/python3", "-c", _CHANGE_STATE, str(window), operation],
+    of another client's window: operation is a GdkWindow method such as "unfullscreen", with
+    boolean arguments (`set_keep_above`, True)."""
+    subprocess.run(["/usr/bin/python3", "-c", _CHANGE_STATE, str(window), operation,
+                    *("true" if flag else "false" for flag in flags)],
                    env=session.env, check=True, capture_output=True, timeout=20)
 
 
