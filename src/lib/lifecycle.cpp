@@ -43,7 +43,7 @@ void handle_run_event(shell::App& app, const shell::RunEvent& event) {
 }
 
 void handle_second_instance(shell::App& app, const std::vector<std::string>&, const std::string&,
-                            bool multi_window) {
+                            const std::string& activation_token, bool multi_window) {
   if (multi_window) {
     app::open_new_window(app);
     return;
@@ -51,7 +51,7 @@ void handle_second_instance(shell::App& app, const std::vector<std::string>&, co
   if (auto window = app.window(util::main_window_label)) {
     (void)window->unminimize();
     (void)window->show();
-    (void)window->set_focus();
+    (void)window->set_focus_with_token(activation_token);
   }
 }
 

@@ -24,6 +24,9 @@ class Window {
   virtual util::Status hide() = 0;
   virtual util::Status close() = 0;
   virtual util::Status set_focus() = 0;
+  // Brings the window forward with the desktop's activation token of the launch or click that asked
+  // for it (shell/activation_token.h); without a usable token, as set_focus() does.
+  virtual util::Status set_focus_with_token(const std::string& activation_token) = 0;
   virtual util::Status minimize() = 0;
   virtual util::Status unminimize() = 0;
   virtual util::Status maximize() = 0;

@@ -23,8 +23,12 @@ namespace shell {
 
 class WindowStateStore {
  public:
-  // Reads the file in the directory; kinds selects what is restored and followed.
-  WindowStateStore(std::filesystem::path dir, StateKinds kinds);
+  // Reads the file in the directory; kinds selects what is restored and followed. The window
+  // system may know less (a Wayland program cannot learn or set its windows' positions): the kinds
+  // it does not know are neither restored, followed nor saved, and what the file holds of them
+  // stays as it was for the next run that can use it.
+  WindowStateStore(std::filesystem::path dir, StateKinds kinds,
+                   StateKinds window_system_kinds = kAllStateKinds);
 
   StateKinds kinds() const { return kinds_; }
   std::optional<WindowState> entry(const std::string& label) const;
@@ -55,6 +59,7 @@ class WindowStateStore {
   bool keeps(StateKind kind) const { return (kinds_ & kind) != 0; }
 
   const std::filesystem::path dir_;
+  const StateKinds window_system_kinds_;
   const StateKinds kinds_;
   mutable std::mutex mutex_;
   WindowStates states_;

@@ -13,7 +13,7 @@ void must(const util::Status& status) {
 
 }  // namespace
 
-void toggle_main_window(shell::App& app) {
+void toggle_main_window(shell::App& app, const std::string& activation_token) {
   auto window = app.window(util::main_window_label);
   if (!window) return;
   const auto visible = window->is_visible();
@@ -22,7 +22,7 @@ void toggle_main_window(shell::App& app) {
     return;
   }
   must(window->show());
-  must(window->set_focus());
+  must(window->set_focus_with_token(activation_token));
 }
 
 }  // namespace app

@@ -15,7 +15,8 @@ util::Status setup_tray(shell::App& app, bool enabled, const std::string& image_
 // Ids that are not the tray menu's do nothing.
 void handle_tray_menu_event(shell::App& app, const std::string& id);
 
-// A primary click on the icon: hides the main window when it is visible, else shows and focuses it.
-void handle_tray_icon_event(shell::App& app);
+// A primary click on the icon: hides the main window when it is visible, else shows and focuses it
+// (with the host's activation token for the click, when it gave one).
+void handle_tray_icon_event(shell::App& app, const std::string& activation_token);
 
 }  // namespace app

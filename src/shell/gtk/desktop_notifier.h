@@ -34,7 +34,9 @@ class DesktopNotifier {
   struct Shown {
     std::uint32_t id;
     std::string key;
-    std::function<void()> on_click;
+    std::function<void(const std::string&)> on_click;
+    // The server's token for bringing a window forward, sent just before the click itself.
+    std::string activation_token = {};
   };
 
   void listen_for_clicks();

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "shell/activation_token.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/page_print.h"
 #include "shell/gtk/page_title.h"
+#include "shell/gtk/token_presenter.h"
 #include "shell/gtk/web_session.h"
 
 namespace shell::gtk {
@@ -73,6 +75,7 @@ void GtkShellWindow::attach(const WindowSpec& spec) {
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(widget, "map-event", G_CALLBACK(on_first_map), this);
+  token_presenter_ = std::make_unique<TokenPresenter>(gtk_window());
   if (theme_) app_.theme().apply(theme_);
   if (spec.visible) gtk_widget_show(widget);
   if (spec.focused) {
@@ -127,6 +130,19 @@ util::Status GtkShellWindow::set_focus() {
     gtk_window_present(gtk_window());
     return {};
   });
+}
+
+util::Status GtkShellWindow::set_focus_with_token(const std::string& activation_token) {
+  return on_live_window(
+      [this, token = usable_activation_token(activation_token)]() -> util::Status {
+        // On Wayland the compositor lets a window take the focus only with such a token.
+        if (!token) {
+          gtk_window_present(gtk_window());
+          return {};
+        }
+        token_presenter_->present(*token);
+        return {};
+      });
 }
 
 util::Status GtkShellWindow::minimize() {

@@ -62,6 +62,8 @@ class StatusNotifier {
   guint watcher_watch_ = 0;
   bool name_acquired_ = false;
   bool watcher_present_ = false;
+  // The host's activation token for the next Activate; main thread.
+  std::string activation_token_;
 };
 
 }  // namespace shell::gtk
