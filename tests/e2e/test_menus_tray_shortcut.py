@@ -18,6 +18,7 @@ from harness.desktop import hold_keys, open_other_window, press_keys, send_keys,
 from harness.page_driver import PageDriver
 from harness.server import HTTPS, FixtureSite
 from harness.session import Session
+from harness.tray import wait_for_host_item
 from harness.wait import wait_for
 
 PAGE = f"{HTTPS}/menus.html"
@@ -373,9 +374,15 @@ class TrayTest(unittest.TestCase):
 
     def test_without_a_watcher_at_start_the_icon_registers_when_one_appears(self):
         with App(self.session, program("menus")) as app:
-            app.wait_for_window()
+            window = app.wait_for_window()[0]
             time.sleep(1)
-            self.session.start_status_notifier_watcher().wait_for_item()
+            # A real tray host this time: xfce4-panel's status tray, and its left click.
+            self.session.start_xfce_panel()
+            item = wait_for_host_item(self.session)
+            item.activate()
+            wait_for("the window hidden", app.windows, until=lambda windows: not windows)
+            item.activate()
+            wait_for("the window shown", app.windows, until=lambda windows: windows == [window])
 
     def test_with_the_tray_off_nothing_registers(self):
         watcher = self.session.start_status_notifier_watcher()
