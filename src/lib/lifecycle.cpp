@@ -44,7 +44,8 @@ void handle_run_event(shell::App& app, const shell::RunEvent& event) {
 }
 
 void handle_second_instance(shell::App& app, const std::vector<std::string>& args,
-                            const std::string&, bool multi_window) {
+                            const std::string&, const std::string& activation_token,
+                            bool multi_window) {
   // The session starting the autostart entry again while the program runs: it is running already.
   if (app::is_autostart_launch(args)) return;
   if (multi_window) {
@@ -54,7 +55,7 @@ void handle_second_instance(shell::App& app, const std::vector<std::string>& arg
   if (auto window = app.window(util::main_window_label)) {
     (void)window->unminimize();
     (void)window->show();
-    (void)window->set_focus();
+    (void)window->set_focus_with_token(activation_token);
   }
 }
 

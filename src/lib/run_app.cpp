@@ -49,10 +49,10 @@ void run_app(const std::vector<std::string>& command_line) {
 
   builder.window_state_store(kinds).notification_service();
   if (!selo.multi_instance) {
-    builder.single_instance(
-        [multi_window](shell::App& app, std::vector<std::string> args, std::string cwd) {
-          handle_second_instance(app, args, cwd, multi_window);
-        });
+    builder.single_instance([multi_window](shell::App& app, std::vector<std::string> args,
+                                           std::string cwd, std::string activation_token) {
+      handle_second_instance(app, args, cwd, activation_token, multi_window);
+    });
   }
   builder.page_call_handler([start_url = first.url](shell::App& app, shell::PageCall& call) {
     return app::dispatch_page_call(app, call, start_url);

@@ -74,9 +74,12 @@ class App {
   // Shows the tray icon; it stays until the application ends. Main thread, once.
   virtual util::Status set_tray(TrayIcon tray) = 0;
   // Takes the combination for the application alone; fails when the desktop cannot give it (it
-  // is taken by another program, for one). Main thread.
+  // is taken by another program, for one). Where the desktop answers only later (its portal may
+  // ask the person first), a later failure reaches `on_failure` instead, on the main thread and at
+  // most once. Main thread.
   virtual util::Status register_global_shortcut(const Accelerator& accelerator,
-                                                GlobalShortcutHandler handler) = 0;
+                                                GlobalShortcutHandler handler,
+                                                GlobalShortcutFailure on_failure) = 0;
   // Writes the window-state file now, taking these kinds of state from every window.
   virtual util::Status save_window_state(StateKinds kinds) = 0;
 

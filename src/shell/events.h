@@ -43,8 +43,9 @@ struct PageTitle {
 using PageTitleHandler = std::function<void(App& app, const PageTitle& title)>;
 
 using SetupHandler = std::function<util::Status(App& app)>;
-// A later launch handed over its arguments and working directory.
-using SecondInstanceHandler =
-    std::function<void(App& app, std::vector<std::string> args, std::string cwd)>;
+// A later launch handed over its arguments, working directory and the desktop's activation token
+// for it (empty when its launcher gave none; see shell/activation_token.h).
+using SecondInstanceHandler = std::function<void(App& app, std::vector<std::string> args,
+                                                 std::string cwd, std::string activation_token)>;
 
 }  // namespace shell

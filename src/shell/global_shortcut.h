@@ -1,6 +1,7 @@
 #pragma once
 // A key combination that reaches the application from anywhere on the desktop.
 #include <functional>
+#include <string>
 
 #include "shell/accelerator.h"
 
@@ -14,5 +15,7 @@ enum class KeyState { Pressed, Released };
 // keys reports one press: the keyboard's automatic repeat is not passed on.
 using GlobalShortcutHandler =
     std::function<void(App& app, const Accelerator& fired, KeyState state)>;
+// Why the desktop did not give the combination after all, where it answers only later.
+using GlobalShortcutFailure = std::function<void(const std::string& error)>;
 
 }  // namespace shell

@@ -5,11 +5,19 @@ namespace shell {
 namespace {
 
 constexpr std::string_view kSeparator{"\0\0", 2};
+constexpr std::string_view kActivationTokenField = "activation-token=";
 
 }  // namespace
 
 std::string encode_handover(const Handover& handover) {
   std::string message = handover.cwd;
+  // A field's value can hold no zero byte, and an empty token is no token.
+  if (!handover.activation_token.empty() &&
+      handover.activation_token.find('\0') == std::string::npos) {
+    message += '\0';
+    message += kActivationTokenField;
+    message += handover.activation_token;
+  }
   message += kSeparator;
   for (std::size_t i = 0; i < handover.args.size(); ++i) {
     if (i > 0) message += '\0';
@@ -21,7 +29,16 @@ std::string encode_handover(const Handover& handover) {
 std::optional<Handover> decode_handover(std::string_view message) {
   const auto separator = message.find(kSeparator);
   if (separator == std::string_view::npos) return std::nullopt;
-  Handover handover{.args = {}, .cwd = std::string(message.substr(0, separator))};
+  std::string_view head = message.substr(0, separator);
+  const auto cwd_end = head.find('\0');
+  Handover handover{.args = {}, .cwd = std::string(head.substr(0, cwd_end))};
+  if (cwd_end != std::string_view::npos) {
+    for (const std::string& field : split_at_zero_bytes(head.substr(cwd_end + 1))) {
+      if (field.starts_with(kActivationTokenField)) {
+        handover.activation_token = field.substr(kActivationTokenField.size());
+      }
+    }
+  }
   handover.args = split_at_zero_bytes(message.substr(separator + kSeparator.size()));
   return handover;
 }

@@ -1,6 +1,12 @@
 #pragma once
-// What a later launch hands to the running instance: its working directory, two zero bytes, then
-// its arguments joined by single zero bytes.
+// What a later launch hands to the running instance: its working directory, then any named fields
+// ("name=value", each after a single zero byte), two zero bytes, then its arguments joined by
+// single zero bytes.
+//
+// The fields sit where older instances read the working directory, which ends for them at its
+// first zero byte; a message without fields is what older launches send. So an older instance
+// takes a newer launch's directory and arguments as they are, and fields this version does not
+// know are passed over.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +18,10 @@ struct Handover {
   std::vector<std::string> args;
   // Empty when the launch could not tell its working directory.
   std::string cwd;
+  // The desktop's token for bringing a window forward on the launch's behalf, as its launcher
+  // gave it (XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID); empty when it gave none. Not checked
+  // here: see shell/activation_token.h.
+  std::string activation_token = {};
 
   bool operator==(const Handover&) const = default;
 };

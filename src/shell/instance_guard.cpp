@@ -272,7 +272,7 @@ bool InstanceGuard::read_from(Peer& peer) {
     peer.message.append(buffer.data(), static_cast<std::size_t>(got));
   }
   if (auto handover = decode_handover(peer.message)) {
-    on_handover_(std::move(handover->args), std::move(handover->cwd));
+    on_handover_(std::move(*handover));
   }
   return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // One running instance: the first launch listens on a Unix-domain socket in /tmp, and a later
-// launch hands its working directory and arguments to it instead of starting.
+// launch hands its working directory, arguments and activation token to it instead of starting.
 //
 // The socket is the user's own (mode 0600, and peers of other users are refused). Peers are served
 // side by side, each with a bounded size and time for its message, and only a bounded number of
@@ -50,7 +50,7 @@ class InstanceGuard {
  public:
   // Runs on the listener thread, once per later launch; other peers wait until it returns, and so
   // does the guard's destructor: it must not wait for the thread that ends the guard.
-  using Callback = std::function<void(std::vector<std::string> args, std::string cwd)>;
+  using Callback = std::function<void(Handover launch)>;
 
   struct Start {
     GuardOutcome outcome;

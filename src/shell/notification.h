@@ -16,8 +16,9 @@ struct Notification {
   std::string icon_image;
   // Names the notification for withdrawing it later; empty for one that is never withdrawn.
   std::string key = {};
-  // Runs on the main thread when the person clicks the notification; may be empty.
-  std::function<void()> on_click = {};
+  // Runs on the main thread when the person clicks the notification, with the desktop's activation
+  // token for the click (empty when the server gave none); may be empty.
+  std::function<void(const std::string& activation_token)> on_click = {};
 };
 
 // A notification server shows a line of title and a few lines of body; anything near the session

@@ -2,6 +2,7 @@
 // The tray icon (status notifier) as the program describes it.
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "shell/menu.h"
@@ -15,8 +16,9 @@ struct TrayIcon {
   // application's window icon is shown instead.
   std::filesystem::path image;
   MenuHandler on_item;
-  // The icon itself was clicked with the primary button (once per click).
-  std::function<void(App& app)> on_activate;
+  // The icon itself was clicked with the primary button (once per click), with the desktop's
+  // activation token for the click where the tray host gave one (else empty).
+  std::function<void(App& app, const std::string& activation_token)> on_activate;
   // No tray host took the icon within a few seconds of its start (the desktop has none, or there
   // is no session bus). Called once; the icon still registers with a host that appears later.
   std::function<void(App& app)> on_unseen;

@@ -27,6 +27,9 @@ class Window {
   // Unless the window is on screen with the focus, marks it as wanting the user's attention (the
   // window's urgency hint, the launcher entry's urgent flag) until it gets the focus.
   virtual util::Status request_attention() = 0;
+  // Brings the window forward with the desktop's activation token of the launch or click that asked
+  // for it (shell/activation_token.h); without a usable token, as set_focus() does.
+  virtual util::Status set_focus_with_token(const std::string& activation_token) = 0;
   virtual util::Status minimize() = 0;
   virtual util::Status unminimize() = 0;
   virtual util::Status maximize() = 0;

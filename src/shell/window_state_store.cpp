@@ -150,8 +150,11 @@ util::Status apply_saved(Window& window, const WindowState& saved, StateKinds ki
 
 }  // namespace
 
-WindowStateStore::WindowStateStore(std::filesystem::path dir, StateKinds kinds)
-    : dir_(std::move(dir)), kinds_(kinds) {
+WindowStateStore::WindowStateStore(std::filesystem::path dir, StateKinds kinds,
+                                   StateKinds window_system_kinds)
+    : dir_(std::move(dir)),
+      window_system_kinds_(window_system_kinds),
+      kinds_(kinds & window_system_kinds) {
   auto read = read_window_state_file(dir_);
   if (read) {
     states_ = std::move(read).value();
@@ -229,6 +232,7 @@ util::Status WindowStateStore::refresh(Window& window) {
 
 util::Status WindowStateStore::save(const std::vector<std::shared_ptr<Window>>& windows,
                                     StateKinds kinds) {
+  kinds &= window_system_kinds_;
   // Every window is asked before the lock is taken; see the header.
   std::vector<std::pair<std::string, Observed>> observed;
   for (const auto& window : windows) {

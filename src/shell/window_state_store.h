@@ -25,8 +25,12 @@ class WindowStateStore {
  public:
   // Reads the file in the directory; kinds selects what is restored and followed. A file that
   // cannot be read is reported once on the standard error stream and then left as it is: the
-  // states are kept for this run only.
-  WindowStateStore(std::filesystem::path dir, StateKinds kinds);
+  // states are kept for this run only. The window system may know less (a Wayland program cannot
+  // learn or set its windows' positions): the kinds it does not know are neither restored,
+  // followed nor saved, and what the file holds of them stays as it was for the next run that can
+  // use it.
+  WindowStateStore(std::filesystem::path dir, StateKinds kinds,
+                   StateKinds window_system_kinds = kAllStateKinds);
 
   StateKinds kinds() const { return kinds_; }
   std::optional<WindowState> entry(const std::string& label) const;
@@ -57,6 +61,7 @@ class WindowStateStore {
   bool keeps(StateKind kind) const { return (kinds_ & kind) != 0; }
 
   const std::filesystem::path dir_;
+  const StateKinds window_system_kinds_;
   const StateKinds kinds_;
   // False when the file at the path could not be read: what is there is not the program's to
   // replace.

@@ -50,6 +50,12 @@ class LifecycleTest(unittest.TestCase):
             self.assertEqual(subprocess.run([app.binary], env=session.env, timeout=30).returncode, 0)
             wait_for_wm_state(session, window, "_NET_WM_STATE_HIDDEN", present=False)
 
+            # A launcher's startup id reaches the window, where the window manager reads it.
+            launched = {**session.env, "DESKTOP_STARTUP_ID": "e2e-launcher/selo|1234-0-host_TIME42"}
+            self.assertEqual(subprocess.run([app.binary], env=launched, timeout=30).returncode, 0)
+            wait_for("the startup id on the window", lambda: app.xprop(window, "_NET_STARTUP_ID"),
+                     lambda text: "e2e-launcher/selo|1234-0-host_TIME42" in text)
+
     def test_closing_in_fullscreen_leaves_fullscreen_before_hiding(self):
         with Session() as session, FixtureSite(), App(session, program("lifecycle")) as app:
             window = app.wait_for_window()[0]

@@ -19,6 +19,7 @@ from harness.desktop import (ask_window_manager, hold_keys, net_wm_state, open_o
 from harness.page_driver import PageDriver
 from harness.server import HTTPS, FixtureSite
 from harness.session import Session
+from harness.tray import wait_for_host_item
 from harness.wait import keeps_holding, wait_for
 
 PAGE = f"{HTTPS}/menus.html"
@@ -489,10 +490,16 @@ class TrayTest(unittest.TestCase):
 
     def test_without_a_watcher_at_start_the_icon_registers_when_one_appears(self):
         with App(self.session, program("menus")) as app:
-            app.wait_for_window()
+            window = app.wait_for_window()[0]
             wait_for("the report that no tray took the icon", app.stderr,
                      until=lambda text: "No tray on this desktop took the icon\n" in text)
-            self.session.start_status_notifier_watcher().wait_for_item()
+            # A real tray host this time: xfce4-panel's status tray, and its left click.
+            self.session.start_xfce_panel()
+            item = wait_for_host_item(self.session)
+            item.activate()
+            wait_for("the window hidden", app.windows, until=lambda windows: not windows)
+            item.activate()
+            wait_for("the window shown", app.windows, until=lambda windows: windows == [window])
             self.assertEqual(app.stderr().count("No tray on this desktop"), 1)
 
     def test_started_in_the_tray_without_a_tray_the_window_is_shown_and_that_is_said_once(self):

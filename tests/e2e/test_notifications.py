@@ -63,6 +63,28 @@ class NotificationsTest(unittest.TestCase):
                 session.click_notification(ids["first"])
                 self.assertEqual(page.run("return clicks;"), [])
 
+    def test_in_dunst_a_click_leads_back_to_the_main_window_and_close_withdraws(self):
+        with Session() as session, FixtureSite() as site:
+            session.start_dunst()
+            page = PageDriver(site)
+            with App(session, program("basic")) as app:
+                page.wait_ready()
+                main = app.wait_for_window()[0]
+                page.run(SEND % '["first", "second"]')
+                wait_for("two notifications in dunst", lambda: session.dunstctl("count", "displayed"),
+                         lambda count: count == "2")
+                page.run("sent.first.close();")
+                wait_for("one withdrawn", lambda: session.dunstctl("count", "displayed"),
+                         lambda count: count == "1")
+                ask_window_manager(session, main, "iconify")
+                wait_for_wm_state(session, main, "_NET_WM_STATE_HIDDEN")
+                # dunst's own click on the notification shown first: its default action.
+                session.dunstctl("action", "0")
+                self.assertEqual(page.wait_until("clicks.length && clicks"),
+                                 [["second", "onclick", "click"], ["second", "listener"]])
+                wait_for("the main window focused", lambda: focused_window(session),
+                         lambda w: w == main)
+
     def test_a_thousand_notifications_leave_a_few_on_the_desktop_and_the_program_answers(self):
         with Session() as session, FixtureSite() as site:
             shown = session.start_notification_server()

@@ -213,10 +213,11 @@ TEST(Dispatcher,
   ASSERT_EQ(app.notifications.size(), 4u);
   for (std::size_t i = 1; i < 4; ++i) EXPECT_FALSE(app.notifications[i].on_click) << i;
 
-  app.notifications[0].on_click();
+  app.notifications[0].on_click("server-token");
   EXPECT_TRUE(main_window->visible);
   EXPECT_FALSE(main_window->minimized);
   EXPECT_TRUE(main_window->focused);
+  EXPECT_EQ(main_window->activation_token, "server-token");
   EXPECT_EQ(sender->scripts,
             (std::vector<std::string>{
                 R"(window.seloNotificationClick && seloNotificationClick("a\"b"))"}));

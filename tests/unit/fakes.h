@@ -24,6 +24,10 @@ class FakeWindow : public shell::Window {
   util::Status close() override { return set(closed, true); }
   util::Status set_focus() override { return set(focused, true); }
   util::Status request_attention() override { return set(attention_requested, true); }
+  util::Status set_focus_with_token(const std::string& token) override {
+    activation_token = token;
+    return set(focused, true);
+  }
   util::Status minimize() override { return set(minimized, true); }
   util::Status unminimize() override { return set(minimized, false); }
   util::Status maximize() override { return set(maximized, true); }
@@ -95,6 +99,8 @@ class FakeWindow : public shell::Window {
   bool fullscreen = false, decorated = true, resizable = true, always_on_top = false,
        dragging = false, devtools_open = false;
   std::string title, page_url = "https://example.org/";
+  // The token of the last set_focus_with_token.
+  std::string activation_token;
   std::optional<shell::Theme> theme_value;
   shell::PhysicalSize size{1200, 780};
   shell::PhysicalPosition position{0, 0};
@@ -193,10 +199,12 @@ class FakeApp : public shell::App {
     return {};
   }
   util::Status register_global_shortcut(const shell::Accelerator& accelerator,
-                                        shell::GlobalShortcutHandler handler) override {
+                                        shell::GlobalShortcutHandler handler,
+                                        shell::GlobalShortcutFailure on_failure) override {
     if (!shortcut_error.empty()) return util::error(shortcut_error);
     shortcut = accelerator;
     shortcut_handler = std::move(handler);
+    shortcut_failure = std::move(on_failure);
     return {};
   }
   util::Status save_window_state(shell::StateKinds kinds) override {
@@ -221,6 +229,7 @@ class FakeApp : public shell::App {
   std::optional<shell::TrayIcon> tray;
   std::optional<shell::Accelerator> shortcut;
   shell::GlobalShortcutHandler shortcut_handler;
+  shell::GlobalShortcutFailure shortcut_failure;
   std::string shortcut_error;
   std::vector<shell::StateKinds> saved_kinds;
   std::filesystem::path downloads, config, data;

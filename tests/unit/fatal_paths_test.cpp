@@ -112,9 +112,9 @@ TEST(WindowBuilding, the_spec_follows_the_first_window_configuration) {
   EXPECT_EQ(spec.theme, shell::Theme::Dark);
   EXPECT_FALSE(spec.proxy_url);
   EXPECT_FALSE(spec.new_window_handler);
-  ASSERT_EQ(spec.init_scripts.size(), 7u);
+  ASSERT_EQ(spec.init_scripts.size(), 8u);
   EXPECT_EQ(spec.init_scripts[0].rfind("window.seloConfig = {\"url\":", 0), 0u);
-  EXPECT_EQ(spec.init_scripts[6], "");
+  EXPECT_EQ(spec.init_scripts[7], "");
 }
 
 TEST(WindowBuilding, secondary_labels_count_up_and_a_failed_build_uses_one) {

@@ -44,9 +44,9 @@ const Handover kLaterLaunch{.args = {"/usr/bin/harlune", "--open", "job offers.p
 class Received {
  public:
   InstanceGuard::Callback callback() {
-    return [this](std::vector<std::string> args, std::string cwd) {
+    return [this](Handover launch) {
       std::lock_guard lock(mutex_);
-      handovers_.push_back({std::move(args), std::move(cwd)});
+      handovers_.push_back(std::move(launch));
       arrived_.notify_all();
     };
   }
@@ -121,10 +121,47 @@ TEST(InstanceGuardMessage, decodes_what_it_encodes) {
       {.args = {"", "empty first", "", "empty third"}, .cwd = "/"},
       {.args = {"ends empty", ""}, .cwd = "/"},
       {.args = {}, .cwd = "/home/ana"},
+      {.args = {"/usr/bin/harlune"}, .cwd = "/home/ana", .activation_token = "d91010dc87983e0f"},
+      {.args = {"a", ""}, .cwd = "", .activation_token = "xfce4-panel/|usr|bin|x/12-0-h_TIME42"},
+      {.args = {}, .cwd = "/", .activation_token = std::string(10 * 1024, 't')},
   };
   for (const Handover& handover : cases) {
     SCOPED_TRACE(shell::encode_handover(handover));
     EXPECT_EQ(shell::decode_handover(shell::encode_handover(handover)), handover);
+  }
+}
+
+// The reading of instances from before the message had fields: the directory up to the first two
+// zero bytes, the arguments after them.
+Handover decode_as_before_fields(std::string_view message) {
+  const auto separator = message.find(std::string_view("\0\0", 2));
+  return {.args = shell::split_at_zero_bytes(message.substr(separator + 2)),
+          .cwd = std::string(message.substr(0, separator))};
+}
+
+TEST(InstanceGuardMessage, launches_and_instances_of_either_format_understand_each_other) {
+  using namespace std::string_literals;
+  // A newer launch with a token, read by an older instance: the same arguments, and a directory
+  // that reads the same as a C string (which is how a path is used).
+  const Handover with_token{
+      .args = {"/usr/bin/harlune", "", "x"}, .cwd = "/home/ana", .activation_token = "d91010dc"};
+  const Handover old_reading = decode_as_before_fields(shell::encode_handover(with_token));
+  EXPECT_EQ(old_reading.args, with_token.args);
+  EXPECT_STREQ(old_reading.cwd.c_str(), "/home/ana");
+
+  // Older launches' messages, and newer ones with fields this version does not know.
+  const std::pair<std::string, Handover> messages[] = {
+      {"/home/ana\0\0/usr/bin/harlune\0--open"s,
+       {.args = {"/usr/bin/harlune", "--open"}, .cwd = "/home/ana"}},
+      {"\0\0a"s, {.args = {"a"}, .cwd = ""}},
+      {"/d\0later-field=1\0activation-token=t1\0\0a"s,
+       {.args = {"a"}, .cwd = "/d", .activation_token = "t1"}},
+      {"/d\0activation-token=\0\0a"s, {.args = {"a"}, .cwd = "/d"}},
+      {"\0activation-token=t2\0\0"s, {.args = {}, .cwd = "", .activation_token = "t2"}},
+  };
+  for (const auto& [message, expected] : messages) {
+    SCOPED_TRACE(message);
+    EXPECT_EQ(shell::decode_handover(message), expected);
   }
 }
 
@@ -144,7 +181,7 @@ class InstanceGuardTest : public ::testing::Test {
     return InstanceGuard::start(path_, kFirstLaunch, received_.callback(), limits);
   }
   GuardOutcome launch(const Handover& handover) {
-    auto later = InstanceGuard::start(path_, handover, [](auto, auto) {});
+    auto later = InstanceGuard::start(path_, handover, [](auto) {});
     EXPECT_EQ(later.guard, nullptr);
     return later.outcome;
   }
@@ -161,6 +198,7 @@ TEST_F(InstanceGuardTest, later_launches_hand_over_their_arguments_and_directory
       kLaterLaunch,
       {.args = {"/usr/bin/harlune", "Lebenslauf für Zürich.pdf", "🙂"}, .cwd = "/tmp/ünï"},
       {.args = {"/usr/bin/harlune"}, .cwd = ""},
+      {.args = {"/usr/bin/harlune"}, .cwd = "/", .activation_token = "kwin-12"},
   };
   for (const Handover& handover : launches) {
     EXPECT_EQ(launch(handover), GuardOutcome::HandedOver);

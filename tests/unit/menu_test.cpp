@@ -182,6 +182,7 @@ TEST(MenuActions, ClearCacheForgetsPermissionAnswersOnlyOnceTheClearSucceeded) {
   auto permissions =
       std::make_shared<app::SitePermissions>(dir.path(), "https://jobs.example.org/");
   app.manage(permissions);
+  permissions->load();
   ASSERT_TRUE(permissions->remember(app.camera, true));
   auto main_window = app.add_window("selo");
   main_window->clear_error = "the disk is full";
@@ -282,15 +283,16 @@ TEST(Tray, QuitSavesEveryKindOfStateThenExitsWithZero) {
 TEST(Tray, ClickTogglesTheMainWindowAndBringsBackAMinimizedOne) {
   fakes::FakeApp app;
   auto main_window = app.add_window("selo");
-  app::handle_tray_icon_event(app);
+  app::handle_tray_icon_event(app, "host-token");
   EXPECT_TRUE(main_window->visible);
   EXPECT_TRUE(main_window->focused);
-  app::handle_tray_icon_event(app);
+  EXPECT_EQ(main_window->activation_token, "host-token");
+  app::handle_tray_icon_event(app, "");
   EXPECT_FALSE(main_window->visible);
   main_window->visible = true;
   main_window->minimized = true;
   main_window->focused = false;
-  app::handle_tray_icon_event(app);
+  app::handle_tray_icon_event(app, "");
   EXPECT_TRUE(main_window->visible && !main_window->minimized && main_window->focused);
 }
 
@@ -339,6 +341,16 @@ TEST(ActivationShortcut, ACombinationTakenElsewhereIsReportedAndTheAppRunsOn) {
   app::register_activation_shortcut(app, "CmdOrCtrl+Shift+K");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Failed to set global shortcut: Ctrl+Shift+K is already taken by another program\n");
+}
+
+TEST(ActivationShortcut, AFailureTheDesktopReportsLaterIsReportedTheSameWay) {
+  fakes::FakeApp app;
+  app::register_activation_shortcut(app, "CmdOrCtrl+Shift+K");
+  ASSERT_TRUE(app.shortcut_failure);
+  testing::internal::CaptureStderr();
+  app.shortcut_failure("this desktop gives programs no global shortcuts");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Failed to set global shortcut: this desktop gives programs no global shortcuts\n");
 }
 
 TEST(ActivationShortcut, TogglesOnThePressOnlyAndForTheRegisteredCombination) {

@@ -410,6 +410,37 @@ TEST_F(WindowStateRestore, the_reports_of_what_restoring_did_leave_the_entry_as_
   EXPECT_EQ(store.entry("selo")->prev_x, 100);
 }
 
+// Under Wayland the program cannot learn or set where its windows are: the file's positions,
+// written under X11 (or far outside every monitor), are neither applied nor replaced by what such a
+// window reports, and stay for the next run under X11.
+TEST_F(WindowStateRestore, a_window_system_without_positions_restores_the_rest_and_keeps_them) {
+  const StateKinds without_positions = shell::kAllStateKinds & ~shell::kStatePosition;
+  for (const std::int32_t x : {300, std::numeric_limits<std::int32_t>::min()}) {
+    SCOPED_TRACE(x);
+    WindowState saved = moved_state();
+    saved.x = x;
+    saved.fullscreen = true;
+    EXPECT_TRUE(shell::write_window_state_file(dir_.path(), {{"selo", saved}}).ok());
+    WindowStateStore store(dir_.path(), kKeptByDefault, without_positions);
+    auto window = std::make_shared<fakes::FakeWindow>("selo");
+    window->position = {0, 0};
+
+    store.restore(*window, kOneMonitor);
+    EXPECT_EQ((std::pair{window->position.x, window->position.y}), (std::pair{0, 0}));
+    EXPECT_EQ(window->size.width, saved.width);
+    EXPECT_TRUE(window->fullscreen);
+
+    window->fullscreen = false;
+    window->size = {900, 700};
+    store.follow({shell::WindowEventKind::Moved, window});
+    ASSERT_TRUE(store.save({window}, shell::kAllStateKinds).ok());
+    const WindowState written = shell::read_window_state_file(dir_.path()).value().at("selo");
+    EXPECT_EQ((std::pair{written.width, written.height}), (std::pair{900u, 700u}));
+    EXPECT_EQ((std::pair{written.x, written.y}), (std::pair{saved.x, saved.y}));
+    EXPECT_EQ((std::pair{written.prev_x, written.prev_y}), (std::pair{saved.prev_x, saved.prev_y}));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Following a window.
 

@@ -24,12 +24,12 @@ std::string notification_key(const NotificationSender& sender) {
   return sender.window_label + '\n' + sender.id;
 }
 
-void bring_main_window_forward(shell::App& app) {
+void bring_main_window_forward(shell::App& app, const std::string& activation_token) {
   auto window = app.window(util::main_window_label);
   if (!window) return;
   (void)window->show();
   (void)window->unminimize();
-  (void)window->set_focus();
+  (void)window->set_focus_with_token(activation_token);
 }
 
 }  // namespace
@@ -40,8 +40,8 @@ util::Status send_notification(shell::App& app, const NotificationParams& params
                                    notification_icon_image(app, params.icon)};
   if (has_usable_id(sender)) {
     notification.key = notification_key(sender);
-    notification.on_click = [&app, sender] {
-      bring_main_window_forward(app);
+    notification.on_click = [&app, sender](const std::string& activation_token) {
+      bring_main_window_forward(app, activation_token);
       if (auto window = app.window(sender.window_label)) {
         (void)window->evaluate_script("window.seloNotificationClick && seloNotificationClick(" +
                                       util::Json(sender.id).dump() + ")");

@@ -21,12 +21,17 @@ void register_activation_shortcut(shell::App& app, const std::string& text) {
   auto parsed = shell::parse_accelerator(text);
   if (!parsed) util::fatal("Unexpected error", parsed.error());
   auto debounce = std::make_shared<ShortcutDebounce>(ShortcutDebounce::Clock::now());
+  const auto report = [](const std::string& error) {
+    std::cerr << "Failed to set global shortcut: " << error << std::endl;
+  };
   auto grabbed = app.register_global_shortcut(
-      parsed.value(), [registered = parsed.value(), debounce](
-                          shell::App& on, const shell::Accelerator& fired, shell::KeyState state) {
+      parsed.value(),
+      [registered = parsed.value(), debounce](shell::App& on, const shell::Accelerator& fired,
+                                              shell::KeyState state) {
         handle_activation_shortcut(on, registered, fired, state, *debounce);
-      });
-  if (!grabbed) std::cerr << "Failed to set global shortcut: " << grabbed.error() << std::endl;
+      },
+      report);
+  if (!grabbed) report(grabbed.error());
 }
 
 void handle_activation_shortcut(shell::App& app, const shell::Accelerator& registered,
@@ -36,7 +41,7 @@ void handle_activation_shortcut(shell::App& app, const shell::Accelerator& regis
   if (state != shell::KeyState::Pressed) return;
   if (!debounce.accept(ShortcutDebounce::Clock::now())) return;
   if (fired != registered) return;
-  toggle_main_window(app);
+  toggle_main_window(app, {});
 }
 
 }  // namespace app

@@ -37,6 +37,8 @@ void handle_tray_menu_event(shell::App& app, const std::string& id) {
   if (action != nullptr && action->scope != MenuScope::AppMenu) carry_out(app, *action);
 }
 
-void handle_tray_icon_event(shell::App& app) { toggle_main_window(app); }
+void handle_tray_icon_event(shell::App& app, const std::string& activation_token) {
+  toggle_main_window(app, activation_token);
+}
 
 }  // namespace app

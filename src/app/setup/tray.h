@@ -20,7 +20,8 @@ void handle_tray_unseen(shell::App& app, bool started_in_tray);
 // Ids that are not the tray menu's do nothing.
 void handle_tray_menu_event(shell::App& app, const std::string& id);
 
-// A primary click on the icon: hides the main window when it is visible, else shows and focuses it.
-void handle_tray_icon_event(shell::App& app);
+// A primary click on the icon: hides the main window when it is visible, else shows and focuses it
+// (with the host's activation token for the click, when it gave one).
+void handle_tray_icon_event(shell::App& app, const std::string& activation_token);
 
 }  // namespace app

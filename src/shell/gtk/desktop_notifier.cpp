@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "shell/gtk/main_thread.h"
@@ -114,6 +115,16 @@ void DesktopNotifier::on_signal(GDBusConnection*, const char*, const char*, cons
   const std::string_view name(signal);
   std::uint32_t id = 0;
   const char* action = "";
+  if (name == "ActivationToken" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    const char* token = "";
+    g_variant_get(parameters, "(u&s)", &id, &token);
+    self.shown_.with([&](std::deque<Shown>& shown) {
+      for (Shown& one : shown) {
+        if (one.id == id) one.activation_token = token;
+      }
+    });
+    return;
+  }
   if (name == "ActionInvoked" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
     g_variant_get(parameters, "(u&s)", &id, &action);
   } else if (name == "NotificationClosed" &&
@@ -122,17 +133,18 @@ void DesktopNotifier::on_signal(GDBusConnection*, const char*, const char*, cons
   } else {
     return;
   }
-  std::function<void()> on_click = self.shown_.with([&](std::deque<Shown>& shown) {
+  std::optional<Shown> clicked = self.shown_.with([&](std::deque<Shown>& shown) {
     const auto found =
         std::find_if(shown.begin(), shown.end(), [id](const Shown& one) { return one.id == id; });
-    if (found == shown.end()) return std::function<void()>();
-    auto handler = found->on_click;
+    if (found == shown.end()) return std::optional<Shown>();
+    std::optional<Shown> one = std::move(*found);
     // A clicked notification is done with as well: servers close it themselves.
     shown.erase(found);
-    return handler;
+    return one;
   });
-  if (name == "ActionInvoked" && std::string_view(action) == default_action && on_click) {
-    on_click();
+  if (name == "ActionInvoked" && std::string_view(action) == default_action && clicked &&
+      clicked->on_click) {
+    clicked->on_click(clicked->activation_token);
   }
 }
 

@@ -36,7 +36,9 @@ class DesktopNotifier {
   struct Shown {
     std::uint32_t id;
     std::string key;
-    std::function<void()> on_click;
+    std::function<void(const std::string&)> on_click;
+    // The server's token for bringing a window forward, sent just before the click itself.
+    std::string activation_token = {};
   };
 
   // What the server is handed as the notification's icon.

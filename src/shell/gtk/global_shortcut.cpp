@@ -49,6 +49,11 @@ void ungrab(GdkDisplay* gdk_display, int keycode, unsigned modifiers) {
 
 }  // namespace
 
+bool GlobalShortcut::display_takes_grabs() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display != nullptr && GDK_IS_X11_DISPLAY(display);
+}
+
 util::Result<std::unique_ptr<GlobalShortcut>> GlobalShortcut::grab(const Accelerator& accelerator,
                                                                    Handler handler) {
   GdkDisplay* gdk_display = gdk_display_get_default();

@@ -20,6 +20,8 @@ class GlobalShortcut {
   // the combination) or the display is not an X11 one.
   static util::Result<std::unique_ptr<GlobalShortcut>> grab(const Accelerator& accelerator,
                                                             Handler handler);
+  // Whether the default display lets programs grab keys (X11 does; Wayland does not). Main thread.
+  static bool display_takes_grabs();
   ~GlobalShortcut();
   GlobalShortcut(const GlobalShortcut&) = delete;
   GlobalShortcut& operator=(const GlobalShortcut&) = delete;

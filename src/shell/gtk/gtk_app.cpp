@@ -85,16 +85,18 @@ GObjectPtr<GDBusConnection> session_bus_that_may_close() {
 
 }  // namespace
 
-GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context)
-    : registrations_(std::move(registrations)), context_(std::move(context)) {
+GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context, std::string launch_token)
+    : registrations_(std::move(registrations)),
+      context_(std::move(context)),
+      launch_token_(std::move(launch_token)) {
   start_instance_guard();
   // Before anything else of the program connects to the session bus.
   session_bus_ = session_bus_that_may_close();
   if (registrations_.window_state_kinds) {
     auto dir = app_data_dir();
     if (dir)
-      state_store_ =
-          std::make_unique<WindowStateStore>(dir.value(), *registrations_.window_state_kinds);
+      state_store_ = std::make_unique<WindowStateStore>(
+          dir.value(), *registrations_.window_state_kinds, window_system_state_kinds());
   }
   bridge_ = std::make_unique<Bridge>(*this);
   if (registrations_.notification_service)
@@ -112,7 +114,7 @@ GtkShellApp::~GtkShellApp() = default;
 
 void GtkShellApp::start_instance_guard() {
   if (!registrations_.second_instance) return;
-  Handover launch{own_command_line(), {}};
+  Handover launch{own_command_line(), {}, launch_token_};
   if (char* cwd = getcwd(nullptr, 0)) {
     launch.cwd = cwd;
     std::free(cwd);
@@ -120,10 +122,10 @@ void GtkShellApp::start_instance_guard() {
   // Later launches arrive on the guard's listener thread and are handled as runtime tasks, so the
   // listener never waits for the main thread (which may itself be stopping the listener).
   auto started = InstanceGuard::start(
-      instance_socket_path(context_.identity.identifier), launch,
-      [this](std::vector<std::string> args, std::string cwd) {
-        runtime_.spawn([this, args = std::move(args), cwd = std::move(cwd)]() mutable {
-          registrations_.second_instance(*this, std::move(args), std::move(cwd));
+      instance_socket_path(context_.identity.identifier), launch, [this](Handover later) {
+        runtime_.spawn([this, later = std::move(later)]() mutable {
+          registrations_.second_instance(*this, std::move(later.args), std::move(later.cwd),
+                                         std::move(later.activation_token));
         });
       });
   if (started.outcome == GuardOutcome::HandedOver) {
@@ -286,12 +288,20 @@ util::Status GtkShellApp::set_tray(TrayIcon tray) {
 }
 
 util::Status GtkShellApp::register_global_shortcut(const Accelerator& accelerator,
-                                                   GlobalShortcutHandler handler) {
+                                                   GlobalShortcutHandler handler,
+                                                   GlobalShortcutFailure on_failure) {
   return call_on_main([&]() -> util::Status {
-    auto grabbed = GlobalShortcut::grab(accelerator, [this, handler = std::move(handler)](
-                                                         const Accelerator& fired, KeyState state) {
+    auto on_key = [this, handler = std::move(handler)](const Accelerator& fired, KeyState state) {
       handler(*this, fired, state);
-    });
+    };
+    // Programs cannot grab keys on a Wayland desktop: there the desktop's portal binds them.
+    if (!GlobalShortcut::display_takes_grabs()) {
+      if (!session_bus_) return util::error("no session bus to reach the desktop portal");
+      portal_shortcuts_.push_back(std::make_unique<PortalShortcut>(
+          session_bus_.get(), accelerator, std::move(on_key), std::move(on_failure)));
+      return {};
+    }
+    auto grabbed = GlobalShortcut::grab(accelerator, std::move(on_key));
     if (!grabbed) return util::error(grabbed.error());
     shortcuts_.push_back(std::move(grabbed).value());
     return {};

@@ -16,6 +16,7 @@
 #include "shell/gtk/global_shortcut.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/launcher_entry.h"
+#include "shell/gtk/portal_shortcut.h"
 #include "shell/gtk/status_notifier.h"
 #include "shell/gtk/system_theme.h"
 #include "shell/instance_guard.h"
@@ -28,7 +29,9 @@ class Bridge;
 
 class GtkShellApp : public App, public RunningApp {
  public:
-  GtkShellApp(AppRegistrations registrations, Context context);
+  // `launch_token` is the desktop's activation token for this launch, handed to a running
+  // instance along with the launch.
+  GtkShellApp(AppRegistrations registrations, Context context, std::string launch_token);
   ~GtkShellApp() override;
 
   // App
@@ -52,7 +55,8 @@ class GtkShellApp : public App, public RunningApp {
   util::Status set_menu_item_checked(const std::string& id, bool checked) override;
   util::Status set_tray(TrayIcon tray) override;
   util::Status register_global_shortcut(const Accelerator& accelerator,
-                                        GlobalShortcutHandler handler) override;
+                                        GlobalShortcutHandler handler,
+                                        GlobalShortcutFailure on_failure) override;
   util::Status save_window_state(StateKinds kinds) override;
   [[noreturn]] void exit(int status) override;
   [[noreturn]] void restart() override;
@@ -87,6 +91,7 @@ class GtkShellApp : public App, public RunningApp {
 
   AppRegistrations registrations_;
   Context context_;
+  const std::string launch_token_;
   Runtime runtime_;
   std::unique_ptr<Bridge> bridge_;
   RunEventHandler on_run_event_;
@@ -112,6 +117,7 @@ class GtkShellApp : public App, public RunningApp {
   // Made when first needed: most runs never show a count.
   LauncherEntry& launcher_entry();
   std::unique_ptr<LauncherEntry> launcher_entry_;
+  std::vector<std::unique_ptr<PortalShortcut>> portal_shortcuts_;
 };
 
 }  // namespace shell::gtk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/activation_token.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/current_workspace.h"
 #include "shell/gtk/gtk_app.h"
@@ -9,6 +10,7 @@
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/page_print.h"
 #include "shell/gtk/page_title.h"
+#include "shell/gtk/token_presenter.h"
 #include "shell/gtk/web_session.h"
 #include "shell/gtk/window_attention.h"
 
@@ -85,6 +87,7 @@ void GtkShellWindow::attach(const WindowSpec& spec) {
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(widget, "map-event", G_CALLBACK(on_first_map), this);
+  token_presenter_ = std::make_unique<TokenPresenter>(gtk_window());
   if (theme_) app_.theme().apply(theme_);
   if (spec.visible) gtk_widget_show(widget);
   if (spec.focused) {
@@ -147,6 +150,20 @@ util::Status GtkShellWindow::request_attention() {
     ask_for_attention(gtk_window(), app_);
     return {};
   });
+}
+
+util::Status GtkShellWindow::set_focus_with_token(const std::string& activation_token) {
+  return on_live_window(
+      [this, token = usable_activation_token(activation_token)]() -> util::Status {
+        move_to_current_workspace(window_.get());
+        // On Wayland the compositor lets a window take the focus only with such a token.
+        if (!token) {
+          gtk_window_present(gtk_window());
+          return {};
+        }
+        token_presenter_->present(*token);
+        return {};
+      });
 }
 
 util::Status GtkShellWindow::minimize() {

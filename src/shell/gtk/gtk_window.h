@@ -12,6 +12,7 @@
 
 #include "shell/gtk/find_bar.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/token_presenter.h"
 #include "shell/window.h"
 #include "shell/window_spec.h"
 
@@ -35,6 +36,7 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   util::Status close() override;
   util::Status set_focus() override;
   util::Status request_attention() override;
+  util::Status set_focus_with_token(const std::string& activation_token) override;
   util::Status minimize() override;
   util::Status unminimize() override;
   util::Status maximize() override;
@@ -129,6 +131,8 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   };
   std::vector<FullscreenWaiter> fullscreen_waiters_;
   std::uint64_t last_fullscreen_waiter_ = 0;
+  // Follows from attach() on whether the window has been drawn since it was shown.
+  std::unique_ptr<TokenPresenter> token_presenter_;
 };
 
 }  // namespace shell::gtk

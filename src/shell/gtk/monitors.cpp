@@ -1,6 +1,7 @@
 #include "shell/gtk/monitors.h"
 
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 namespace shell::gtk {
 
@@ -15,6 +16,12 @@ std::vector<PhysicalRect> monitor_rects() {
     rects.push_back({area.x * scale, area.y * scale, area.width * scale, area.height * scale});
   }
   return rects;
+}
+
+StateKinds window_system_state_kinds() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display != nullptr && GDK_IS_X11_DISPLAY(display)) return kAllStateKinds;
+  return kAllStateKinds & ~kStatePosition;
 }
 
 }  // namespace shell::gtk

@@ -43,6 +43,7 @@ constexpr const char* item_xml = R"xml(
   <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
   <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
   <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
   <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
   <signal name="NewIcon"/>
   <signal name="NewToolTip"/>
@@ -271,12 +272,20 @@ gboolean StatusNotifier::on_unseen_time(gpointer data) {
 }
 
 void StatusNotifier::on_item_call(GDBusConnection*, const char*, const char*, const char*,
-                                  const char* method, GVariant*, GDBusMethodInvocation* invocation,
-                                  gpointer data) {
+                                  const char* method, GVariant* args,
+                                  GDBusMethodInvocation* invocation, gpointer data) {
   auto* self = static_cast<StatusNotifier*>(data);
   g_dbus_method_invocation_return_value(invocation, nullptr);
+  // A host that has a token from the compositor for the click hands it over just before Activate.
+  if (std::string_view(method) == "ProvideXdgActivationToken") {
+    const char* token = "";
+    g_variant_get(args, "(&s)", &token);
+    post_to_main([self, token = std::string(token)] { self->activation_token_ = token; });
+  }
   if (std::string_view(method) == "Activate" && self->tray_.on_activate) {
-    post_to_main([self] { self->tray_.on_activate(self->app_); });
+    post_to_main([self] {
+      self->tray_.on_activate(self->app_, std::exchange(self->activation_token_, {}));
+    });
   }
 }
 

@@ -76,6 +76,8 @@ class StatusNotifier {
   bool taken_ = false;
   guint unseen_timer_ = 0;
   std::optional<std::chrono::steady_clock::time_point> last_choice_;
+  // The host's activation token for the next Activate; main thread.
+  std::string activation_token_;
 };
 
 }  // namespace shell::gtk

@@ -23,7 +23,8 @@ class App:
         self.stderr_path = os.path.join(session.home, f"{os.path.basename(binary)}-stderr.log")
         with open(self.stderr_path, "w") as stderr:
             self.process = subprocess.Popen(
-                [self.binary, *args], env=session.env, stdout=subprocess.DEVNULL, stderr=stderr)
+                [self.binary, *args], env=session.env, stdout=subprocess.DEVNULL, stderr=stderr,
+                **session.identity)
 
     def stderr(self):
         with open(self.stderr_path) as f:

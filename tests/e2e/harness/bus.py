@@ -15,7 +15,8 @@ def call(session, destination, path, method, arguments=None, timeout=30):
     command = ["/usr/bin/python3", _HELPER, destination, path, interface, name]
     if arguments is not None:
         command.append(arguments)
-    result = subprocess.run(command, env=session.env, capture_output=True, text=True, timeout=timeout)
+    result = subprocess.run(command, env=session.env, capture_output=True, text=True, timeout=timeout,
+                            **session.identity)
     if result.returncode != 0:
         raise AssertionError(f"{method} on {destination} {path} failed: {result.stderr.strip()}")
     return json.loads(result.stdout)

@@ -1,8 +1,8 @@
 """A stand-in desktop notification server on the session bus. Each Notify call is written to the file
 named by the first argument as one JSON line: id, app, icon, summary, body, actions; each
-CloseNotification call as {"closed": id}. Its extra method Click(id) is the test's hand: it emits
-what a server emits when the person clicks the notification (ActionInvoked "default", then
-NotificationClosed with reason 2)."""
+CloseNotification call as {"closed": id}. Its extra method Click(id, token) is the test's hand: it
+emits what a server emits when the person clicks the notification (ActivationToken with the token
+unless it is empty, ActionInvoked "default", then NotificationClosed with reason 2)."""
 import sys
 
 from gi.repository import GLib
@@ -22,7 +22,8 @@ XML = """
     <arg type="s" direction="out"/><arg type="s" direction="out"/>
   </method>
   <method name="CloseNotification"><arg type="u" direction="in"/></method>
-  <method name="Click"><arg type="u" direction="in"/></method>
+  <method name="Click"><arg type="u" direction="in"/><arg type="s" direction="in"/></method>
+  <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
   <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
   <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
 </interface></node>"""
@@ -47,8 +48,10 @@ def on_call(sender, method, params, invocation):
         service.record(closed=params.unpack()[0])
         invocation.return_value(None)
     elif method == "Click":
-        (clicked,) = params.unpack()
+        clicked, token = params.unpack()
         invocation.return_value(None)
+        if token:
+            service.emit(PATH, INTERFACE, "ActivationToken", "(us)", (clicked, token))
         service.emit(PATH, INTERFACE, "ActionInvoked", "(us)", (clicked, "default"))
         service.emit(PATH, INTERFACE, "NotificationClosed", "(uu)", (clicked, 2))
     else:

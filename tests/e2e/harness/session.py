@@ -17,9 +17,30 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 GI_PYTHON = "/usr/bin/python3"
 URL_SCHEMES = ("http", "https", "mailto", "tel")
 URL_HANDLER = "selo-e2e-url-recorder.desktop"
+# One panel at the top holding only the status tray (xfce4-panel's own settings channel).
+XFCE_PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
 
 
 class Session:
+    # The account the session's programs run as (see WaylandSession): keyword arguments of
+    # subprocess.Popen; the X session runs everything as the test's own user.
+    identity = {}
+
     def __init__(self, window_manager=True):
         self.window_manager = window_manager
         self.processes = []
@@ -28,10 +49,20 @@ class Session:
         self.env = {}
 
     def __enter__(self):
-        display = self._start_x()
+        self._prepare_home({"DISPLAY": self._start_x(), "GDK_BACKEND": "x11"})
+        self._start_bus()
+        if self.window_manager:
+            self.processes.append(subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for("the window manager", self._has_window_manager, timeout=10)
+        return self
+
+    def _prepare_home(self, display_env):
+        """The environment of the session's programs, with the home folder and its XDG folders."""
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "DISPLAY": display,
+            **display_env,
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
@@ -39,7 +70,6 @@ class Session:
             "XDG_RUNTIME_DIR": os.path.join(self.home, "run"),
             "LANG": "C.UTF-8",
             "NO_AT_BRIDGE": "1",
-            "GDK_BACKEND": "x11",
         }
         for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
             if key in os.environ:
@@ -52,17 +82,22 @@ class Session:
             dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
         self.env = env
         self.opened_urls = self._install_url_handler()
+
+    def _start_bus(self):
+        # Debian's session bus with one change: it starts no service on demand. The desktop
+        # programs installed for the tests (dunst, mako, the portal) would otherwise start by
+        # themselves whenever the program calls them; each test starts the ones it means.
+        with open("/usr/share/dbus-1/session.conf") as standard:
+            config_text = standard.read().replace("<standard_session_servicedirs />", "")
+        config = os.path.join(self.home, "session-bus.conf")
+        with open(config, "w") as out:
+            out.write(config_text)
         bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
+            ["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env, text=True,
+            **self.identity)
         self.processes.append(bus)
-        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-        if self.window_manager:
-            self.processes.append(subprocess.Popen(
-                ["openbox", "--sm-disable"], env=env,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            wait_for("the window manager", self._has_window_manager, timeout=10)
-        return self
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
 
     def _start_x(self):
         for number in range(90, 140):
@@ -122,7 +157,7 @@ class Session:
     def _start_helper(self, script, *args):
         """Starts a helper script of the harness under GI_PYTHON and waits until it says "ready"."""
         helper = subprocess.Popen([GI_PYTHON, os.path.join(HERE, script), *args],
-                                  env=self.env, stdout=subprocess.PIPE, text=True)
+                                  env=self.env, stdout=subprocess.PIPE, text=True, **self.identity)
         self.processes.append(helper)
         if helper.stdout.readline().strip() != "ready":
             raise RuntimeError(f"{script} did not start")
@@ -136,12 +171,13 @@ class Session:
         self._start_helper("notifications.py", log)
         return Recording(log)
 
-    def click_notification(self, notification_id):
-        """Clicks the notification as the person would: the stand-in server emits ActionInvoked
-        "default" and NotificationClosed for it."""
+    def click_notification(self, notification_id, activation_token=""):
+        """Clicks the notification as the person would: the stand-in server emits ActivationToken
+        (when a token is given), ActionInvoked "default" and NotificationClosed for it."""
         from . import bus
         bus.call(self, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                 "org.freedesktop.Notifications.Click", f"(uint32 {notification_id},)")
+                 "org.freedesktop.Notifications.Click",
+                 f"(uint32 {notification_id}, {json.dumps(activation_token)})")
 
     def start_file_manager(self):
         """Starts the stand-in file manager (org.freedesktop.FileManager1); gives the Recording of
@@ -169,6 +205,41 @@ class Session:
         self._start_helper("launcher_listener.py", log)
         return Recording(log)
 
+    def start_xfce_panel(self):
+        """Starts xfce4-panel with only its status tray, a real StatusNotifierWatcher and host,
+        configured through its own settings daemon (xfconfd)."""
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "xfce4-panel.xml"), "w") as out:
+            out.write(XFCE_PANEL_CONFIG)
+        self._start_daemon("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd")
+        self._start_daemon("xfce4-panel", "--disable-wm-check")
+        wait_for("xfce4-panel's StatusNotifierWatcher",
+                 lambda: self._name_has_owner("org.kde.StatusNotifierWatcher"), bool, timeout=60)
+
+    def start_dunst(self):
+        """Starts dunst as the notification server; `dunstctl(...)` runs its control command."""
+        self._start_daemon("dunst")
+        wait_for("dunst", lambda: self._name_has_owner("org.freedesktop.Notifications"), bool,
+                 timeout=30)
+
+    def dunstctl(self, *args):
+        result = self.run("dunstctl", *args, timeout=20)
+        if result.returncode != 0:
+            raise AssertionError(f"dunstctl {' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout.strip()
+
+    def _start_daemon(self, *argv):
+        process = subprocess.Popen(list(argv), env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, **self.identity)
+        self.processes.append(process)
+        return process
+
+    def _name_has_owner(self, name):
+        return self.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                        "--object-path", "/org/freedesktop/DBus", "--method",
+                        "org.freedesktop.DBus.NameHasOwner", name).stdout.strip() == "(true,)"
+
     def set_clipboard(self, text):
         """Puts `text` on the CLIPBOARD, owned by a helper outside the program (the previous
         helper's text is gone)."""
@@ -189,4 +260,5 @@ class Session:
         return json.loads(result.stdout)
 
     def run(self, *args, **kwargs):
-        return subprocess.run(list(args), env=self.env, capture_output=True, text=True, **kwargs)
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True,
+                              **self.identity, **kwargs)

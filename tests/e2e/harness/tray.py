@@ -88,3 +88,21 @@ class StatusNotifierWatcher:
     def wait_for_item(self, timeout=30):
         """The first item registered now, once there is one."""
         return wait_for("a tray item to register", self.items, timeout=timeout)[0]
+
+
+def host_items(session):
+    """The items registered with the session's real tray host (waybar, xfce4-panel), as it lists
+    them: a bus name, with the item's path where it is not the default one."""
+    registered = bus.call(session, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                          "org.freedesktop.DBus.Properties.Get",
+                          "('org.kde.StatusNotifierWatcher', 'RegisteredStatusNotifierItems')")[0]
+    items = []
+    for entry in registered:
+        name, slash, path = entry.partition("/")
+        items.append(TrayItem(session, name, slash + path if slash else "/StatusNotifierItem"))
+    return items
+
+
+def wait_for_host_item(session, timeout=30):
+    return wait_for("a tray item registered with the tray host", lambda: host_items(session),
+                    timeout=timeout)[0]
