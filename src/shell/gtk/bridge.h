@@ -1,19 +1,18 @@
 #pragma once
-// The native end of the page bridge. Calls arrive through a script message handler that lives in an
+// The script message handler of the page bridge. Calls arrive through a handler that lives in an
 // isolated script world, reached only by a relay script of the top-level frame, so frames of other
-// origins cannot call the native side. Each call is parsed on a worker thread, checked against the
-// access list when it names a platform operation, and settled exactly once from the main thread.
+// origins cannot call the native side; the portable router (shell/bridge_router.h) does the rest.
 #include <webkit2/webkit2.h>
 
 #include <string>
 
-#include "shell/byte_tickets.h"
+#include "shell/bridge_router.h"
 
 namespace shell::gtk {
 
 class GtkShellApp;
 
-class Bridge {
+class Bridge : private BridgeHost {
  public:
   explicit Bridge(GtkShellApp& app);
 
@@ -26,13 +25,20 @@ class Bridge {
   void share(WebKitUserContentManager* opener_manager, WebKitUserContentManager* own_manager,
              const std::string& label);
   // The tickets of binary bodies that pages send with their calls.
-  ByteTickets& tickets() { return tickets_; }
+  ByteTickets& tickets() { return router_.tickets(); }
   // Window `label` is gone: the transfers of its pages end.
-  void window_closed(const std::string& label) { tickets_.close_window(label); }
+  void window_closed(const std::string& label) { router_.window_closed(label); }
 
  private:
+  // BridgeHost
+  bool on_main_thread() const override;
+  void post_to_main(std::function<void()> work) override;
+  void check_every(std::chrono::seconds interval, std::function<bool()> check) override;
+  void read_document_token(const std::string& label,
+                           std::function<void(std::optional<std::string>)> done) override;
+
   GtkShellApp& app_;
-  ByteTickets tickets_;
+  BridgeRouter router_;
 };
 
 }  // namespace shell::gtk
