@@ -261,7 +261,20 @@ function withEmbeddedFiles(source, embedded) {
   return source.replace(/'@embedded:(\w+)'/g, (placeholder, name) => JSON.stringify(files[name]));
 }
 
-function loadPageScript(fileName, { embedded = {}, ...globals } = {}) {
+// A script that the build joins from modules (tools/embed.cpp) is joined the same way: the modules
+// that the list in the folder of its name names, in the list's order.
+function scriptSource(fileName) {
+  const list = path.join(PAGE_SCRIPTS, path.basename(fileName, '.js'), 'modules.txt');
+  if (!fs.existsSync(list)) return fs.readFileSync(path.join(PAGE_SCRIPTS, fileName), 'utf8');
+  return fs.readFileSync(list, 'utf8').split('\n')
+    .filter((line) => line !== '' && !line.startsWith('#'))
+    .map((module) => fs.readFileSync(path.join(path.dirname(list), module), 'utf8'))
+    .map((text) => (text.endsWith('\n') ? text : `${text}\n`))
+    .join('');
+}
+
+// Runs the scripts (a file name or several, in the order the program injects them) in one page.
+function loadPageScript(fileNames, { embedded = {}, ...globals } = {}) {
   const context = vm.createContext({
     URL: pageUrlClass(),
     Date: FixedDate,
@@ -275,18 +288,20 @@ function loadPageScript(fileName, { embedded = {}, ...globals } = {}) {
     ...globals,
   });
   vm.runInContext('globalThis.window = globalThis;', context);
-  const source = withEmbeddedFiles(fs.readFileSync(path.join(PAGE_SCRIPTS, fileName), 'utf8'), embedded);
-  vm.runInContext(source, context, { filename: fileName });
+  for (const fileName of [fileNames].flat()) {
+    vm.runInContext(withEmbeddedFiles(scriptSource(fileName), embedded), context, { filename: fileName });
+  }
   return context;
 }
 
-// Loads page_events.js into a page with the given globals and runs its
-// DOMContentLoaded set-up, after beforeReady has played the site's own scripts.
+// Loads page_events.js (and the scripts that the program injects after it) into a page with the
+// given globals and runs its DOMContentLoaded set-up, after beforeReady has played the site's own
+// scripts.
 function loadReadyPage({
-  refuseCommands = false, beforeReady = () => {}, document = fakeDocument(), ...globals
+  scripts = ['page_events.js'], refuseCommands = false, beforeReady = () => {}, document = fakeDocument(), ...globals
 } = {}) {
   const shell = fakeShell({ refuse: refuseCommands });
-  const page = loadPageScript('page_events.js', {
+  const page = loadPageScript(scripts, {
     document,
     __SHELL__: shell,
     HTMLAnchorElement: FakeAnchor,

@@ -42,7 +42,7 @@ util::Status send_notification(shell::App& app, const NotificationParams& params
     notification.on_click = [&app, sender] {
       bring_main_window_forward(app);
       if (auto window = app.window(sender.window_label)) {
-        (void)window->evaluate_script("window.seloNotificationClick && seloNotificationClick(" +
+        (void)window->evaluate_script("window.__selo && __selo.notifications.clicked(" +
                                       util::Json(sender.id).dump() + ")");
       }
     };
