@@ -261,14 +261,26 @@ function withEmbeddedFiles(source, embedded) {
   return source.replace(/'@embedded:(\w+)'/g, (placeholder, name) => JSON.stringify(files[name]));
 }
 
-// A script that the build joins from modules (tools/embed.cpp) is joined the same way: the modules
-// that the list in the folder of its name names, in the list's order.
-function scriptSource(fileName) {
+// The list of the modules that the build joins into the script fileName (tools/embed.cpp), or null
+// for a script of one file.
+function moduleListOf(fileName) {
   const list = path.join(PAGE_SCRIPTS, path.basename(fileName, '.js'), 'modules.txt');
-  if (!fs.existsSync(list)) return fs.readFileSync(path.join(PAGE_SCRIPTS, fileName), 'utf8');
+  return fs.existsSync(list) ? list : null;
+}
+
+// The modules that a list names, as paths, in its order.
+function modulesOf(list) {
   return fs.readFileSync(list, 'utf8').split('\n')
     .filter((line) => line !== '' && !line.startsWith('#'))
-    .map((module) => fs.readFileSync(path.join(path.dirname(list), module), 'utf8'))
+    .map((module) => path.join(path.dirname(list), module));
+}
+
+// A joined script is joined here as the build joins it.
+function scriptSource(fileName) {
+  const list = moduleListOf(fileName);
+  if (!list) return fs.readFileSync(path.join(PAGE_SCRIPTS, fileName), 'utf8');
+  return modulesOf(list)
+    .map((module) => fs.readFileSync(module, 'utf8'))
     .map((text) => (text.endsWith('\n') ? text : `${text}\n`))
     .join('');
 }
@@ -332,6 +344,8 @@ module.exports = {
   loadReadyPage,
   manualClock,
   memoryStorage,
+  moduleListOf,
+  modulesOf,
   refusingStorage,
   until,
 };
