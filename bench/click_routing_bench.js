@@ -13,7 +13,7 @@
 
 const fs = require('node:fs');
 const { performance } = require('node:perf_hooks');
-const { FakeAnchor, fakeEvent, loadPageScript, loadReadyPage } = require('../tests/js/sandbox');
+const { FakeAnchor, fakeEvent, loadReadyPage } = require('../tests/js/sandbox');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -47,14 +47,11 @@ function routedPage() {
   const location = new URL('https://app.example.co.uk/jobs');
   const bridge = { calls: 0 };
   const ready = loadReadyPage({
+    scripts: ['page_events.js', 'sign_in.js'],
     location,
     embedded,
     seloConfig: {},
     open: () => ({}),
-    beforeReady(page) {
-      const signIn = loadPageScript('sign_in.js', { location, console: { log() {} } });
-      Object.assign(page, { isAuthLink: signIn.isAuthLink, isAuthPopup: signIn.isAuthPopup });
-    },
   });
   // Opening and downloading are counted, not performed: only the decision is timed.
   ready.shell.openExternal = () => {

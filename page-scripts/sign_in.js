@@ -4,8 +4,10 @@
 (() => {
   'use strict';
 
-  // Taken now, before any page script runs, so that a page cannot swap it.
-  const registrableDomain = window.registrableDomain;
+  // page_events.js runs first and makes the namespace. Taken now, before any
+  // page script runs, so that a page cannot swap it.
+  const selo = window.__selo;
+  const { registrableDomain } = selo.publicSuffixes;
 
   // Identity providers, recognised by the registrable domain of the host (never
   // by text that merely appears in it, as in accounts.google.com.example.net),
@@ -38,7 +40,6 @@
   ];
 
   function isProviderPage(host, path) {
-    if (typeof registrableDomain !== 'function') return false;
     const domain = registrableDomain(host);
     return PROVIDERS.some((provider) => provider.domain.test(domain) &&
       (provider.label === undefined || host === `${provider.label}.${domain}`) &&
@@ -71,5 +72,5 @@
     return AUTH_WINDOW_NAMES.includes(name) || matchesAuthUrl(url);
   }
 
-  Object.assign(window, { matchesAuthUrl, isAuthLink, isAuthPopup });
+  selo.signIn = { matchesAuthUrl, isAuthLink, isAuthPopup };
 })();

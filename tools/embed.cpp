@@ -11,10 +11,14 @@
 //            Latin-1 as UTF-16, the whole of it. An optional KEY lists NAME=PATH pairs separated
 //            by commas, and the file at PATH replaces the placeholder '@embedded:NAME' as a
 //            JavaScript string literal, so that style sheets and tables stay files of their own
+//     joined a script as above, made of the modules that the list at PATH names, one a line
+//            relative to the list's folder, joined in the list's order (blank lines and lines
+//            starting with # skipped): one script for the engine to read, files of their own
+//            to edit
 //
-// Each text or script entry becomes `extern const EmbeddedBytes SYMBOL;` (an EmbeddedText with
-// --compress-text), each icons entry a span of EmbeddedImage, each brotli entry one row of the
-// table `embedded_files`, which --file-table emits even when it is empty. Bytes are written as
+// Each text, script or joined entry becomes `extern const EmbeddedBytes SYMBOL;` (an EmbeddedText
+// with --compress-text), each icons entry a span of EmbeddedImage, each brotli entry one row of
+// the table `embedded_files`, which --file-table emits even when it is empty. Bytes are written as
 // octal escapes in string literals, which compilers read much faster than brace lists of numbers.
 #include <brotli/encode.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -165,6 +169,20 @@ std::vector<std::string> split(const std::string& text, char separator, size_t m
   return parts;
 }
 
+std::string joined_modules(const std::string& list_path) {
+  const std::filesystem::path folder = std::filesystem::path(list_path).parent_path();
+  std::istringstream list(read_file(list_path));
+  std::string joined;
+  for (std::string line; std::getline(list, line);) {
+    if (line.empty() || line.front() == '#') continue;
+    std::string module = read_file((folder / line).string());
+    if (!module.empty() && module.back() != '\n') module += '\n';
+    joined += module;
+  }
+  if (joined.empty()) die(list_path + " names no module");
+  return joined;
+}
+
 void splice_files(std::string& script, const std::string& pairs) {
   for (const std::string& pair : split(pairs, ',', SIZE_MAX)) {
     const auto name_and_path = split(pair, '=', 2);
@@ -204,9 +222,9 @@ int main(int argc, char** argv) {
     const std::string& kind = entry[0];
     const std::string& symbol = entry[1];
     const std::string& path = entry[2];
-    if (kind == "text" || kind == "script") {
-      std::string bytes = read_file(path);
-      if (kind == "script") {
+    if (kind == "text" || kind == "script" || kind == "joined") {
+      std::string bytes = kind == "joined" ? joined_modules(path) : read_file(path);
+      if (kind != "text") {
         if (entry.size() == 4) splice_files(bytes, entry[3]);
         bytes = ascii_only_script(bytes, path);
       }

@@ -194,7 +194,7 @@ class PageScriptsTest(unittest.TestCase):
         if level is None:
             self.page.run("localStorage.removeItem('htmlZoom'); document.documentElement.style.zoom = '';")
         else:
-            self.page.run(f"setZoom({json.dumps(level)});")
+            self.page.run(f"__selo.zoom.setZoom({json.dumps(level)});")
 
     def press_and_read_zoom(self, combination, key):
         self.page.run("seen.keyups.length = 0;")
@@ -267,7 +267,7 @@ class PageScriptsTest(unittest.TestCase):
             const rich = caretIn('rich');
             const pastedRich = document.execCommand('paste');
             const plain = caretIn('plain');
-            triggerPasteAsPlainText();
+            __selo.paste.triggerPasteAsPlainText();
             await new Promise((resolve) => setTimeout(resolve, 300));
             return { copied, pastedRich, rich: rich.innerHTML, plain: plain.innerHTML };
         """)

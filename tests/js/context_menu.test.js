@@ -152,7 +152,7 @@ test('notifications go to the desktop with and without new, and permission reads
 
   Notification.permission = 'denied';
   assert.equal(Notification.permission, 'denied');
-  page.showDownloadError('cv.pdf');
+  page.__selo.downloadRules.showDownloadError('cv.pdf');
   assert.deepEqual(page.console.errors.at(-1), ['Download failed: cv.pdf']);
   assert.equal(shell.calls.length, 4);
 });
@@ -172,15 +172,15 @@ test('a click on the desktop notification reaches the instance it came from, onc
   const [firstId, secondId] = shell.calls.map((call) => call.args.id);
   assert.ok(firstId && secondId && firstId !== secondId);
 
-  page.seloNotificationClick(firstId);
-  page.seloNotificationClick(firstId);
-  page.seloNotificationClick('not-sent-here');
+  page.__selo.notifications.clicked(firstId);
+  page.__selo.notifications.clicked(firstId);
+  page.__selo.notifications.clicked('not-sent-here');
   assert.deepEqual(clicks, [['onclick', true, 'click'], ['listener', 'click'], ['last']]);
   assert.equal(page.console.errors.length, 1);
 
   second.close();
   second.close();
-  page.seloNotificationClick(secondId);
+  page.__selo.notifications.clicked(secondId);
   assert.equal(clicks.length, 3);
   assert.deepEqual(shell.calls.slice(2).map((call) => [call.command, call.args]),
     [['close_notification', { id: secondId }]]);

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { FIXED_STAMP, loadPageScript } = require('./sandbox');
 
-const page = loadPageScript('page_events.js', {});
+const rules = loadPageScript('page_events.js', {}).__selo.downloadRules;
 
 test('the extension is what follows the last dot of the path, in lower case', () => {
   const cases = [
@@ -19,7 +19,7 @@ test('the extension is what follows the last dot of the path, in lower case', ()
     ['not a url', ''],
     ['', ''],
   ];
-  for (const [url, extension] of cases) assert.equal(page.getExtension(url), extension, url);
+  for (const [url, extension] of cases) assert.equal(rules.getExtension(url), extension, url);
 });
 
 test('files are told from pages and media by extension, query and path', () => {
@@ -39,7 +39,7 @@ test('files are told from pages and media by extension, query and path', () => {
     ['https://jobs exa mple/cv.pdf', false],
     ['/files/cv.pdf', false],
   ];
-  for (const [url, expected] of cases) assert.equal(page.isDownloadableFile(url), expected, url);
+  for (const [url, expected] of cases) assert.equal(rules.isDownloadableFile(url), expected, url);
 });
 
 test('previewable media is recognised in any letter case', () => {
@@ -49,7 +49,7 @@ test('previewable media is recognised in any letter case', () => {
     ['https://jobs.example/report.pdf', false],
     ['https://jobs.example/', false],
   ];
-  for (const [url, expected] of cases) assert.equal(page.isPreviewableMedia(url), expected, url);
+  for (const [url, expected] of cases) assert.equal(rules.isPreviewableMedia(url), expected, url);
 });
 
 test('a URL that names no file gets a time-stamped image name', () => {
@@ -68,7 +68,7 @@ test('a URL that names no file gets a time-stamped image name', () => {
     ['data:image/svg+xml,%3Csvg%3E', `image-${FIXED_STAMP}.svg+xml`],
     ['::not a url', `image-${FIXED_STAMP}.png`],
   ];
-  for (const [url, name] of cases) assert.equal(page.getFilenameFromUrl(url), name, url);
+  for (const [url, name] of cases) assert.equal(rules.getFilenameFromUrl(url), name, url);
 });
 
 test('Chinese is chosen for zh tags and for Chinese regions, case-sensitively', () => {
@@ -82,7 +82,8 @@ test('Chinese is chosen for zh tags and for Chinese regions, case-sensitively', 
     ['fr', false],
     ['', false],
   ];
-  for (const [tag, chinese] of cases) assert.equal(page.isChineseLanguage(tag), chinese, tag);
+  const { isChineseLanguage } = loadPageScript('page_events.js', {}).__selo.common;
+  for (const [tag, chinese] of cases) assert.equal(isChineseLanguage(tag), chinese, tag);
 });
 
 test('the browser language falls back to the legacy userLanguage', () => {
@@ -92,9 +93,9 @@ test('the browser language falls back to the legacy userLanguage', () => {
     [{}, undefined, false],
   ];
   for (const [navigator, language, chinese] of cases) {
-    const languagePage = loadPageScript('page_events.js', { navigator });
-    assert.equal(languagePage.getUserLanguage(), language);
-    assert.equal(languagePage.isChineseLanguage(), chinese);
+    const { common } = loadPageScript('page_events.js', { navigator }).__selo;
+    assert.equal(common.getUserLanguage(), language);
+    assert.equal(common.isChineseLanguage(), chinese);
   }
 });
 
@@ -113,7 +114,7 @@ test('a failed download is notified when notifications are granted, else logged'
     };
     Notification.permission = permission;
     const errorPage = loadPageScript('page_events.js', { navigator: { language }, Notification });
-    errorPage.showDownloadError('cv.pdf');
+    errorPage.__selo.downloadRules.showDownloadError('cv.pdf');
     const outcome = shown.length > 0 ? shown[0] : { logged: errorPage.console.errors[0][0] };
     assert.deepEqual(outcome, expected, `${language} ${permission}`);
   }

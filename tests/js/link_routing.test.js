@@ -5,7 +5,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { FakeAnchor, fakeEvent, loadPageScript, loadReadyPage } = require('./sandbox');
+const { FakeAnchor, fakeEvent, loadReadyPage } = require('./sandbox');
 
 const SIGN_IN_FEATURES = 'width=1200,height=800,scrollbars=yes,resizable=yes';
 
@@ -14,19 +14,12 @@ function routedPage({ pageUrl = 'https://app.example.com/jobs', config = {}, ope
   const opens = [];
   const location = new URL(pageUrl);
   const ready = loadReadyPage({
+    scripts: ['page_events.js', 'sign_in.js'],
     location,
     seloConfig: config,
     open(...args) {
       opens.push(args);
       return openResult;
-    },
-    beforeReady(page) {
-      const signIn = loadPageScript('sign_in.js', {
-        location, console: page.console, registrableDomain: page.registrableDomain,
-      });
-      Object.assign(page, {
-        matchesAuthUrl: signIn.matchesAuthUrl, isAuthLink: signIn.isAuthLink, isAuthPopup: signIn.isAuthPopup,
-      });
     },
   });
   return { ...ready, opens, location };
@@ -231,9 +224,10 @@ test('a routing failure never reaches the page', () => {
   assert.equal(routed.page.console.errors[0][0], '[Selo] Page event handling failed:');
 });
 
-// The table the build makes from Debian's list, when a build has made it (./scripts/test builds
-// before it runs these tests).
-const BUILT_TABLE = require('node:path').join(__dirname, '..', '..', 'build-tests', 'generated', 'public_suffixes.txt');
+// The table the build makes from Debian's list, when a build has made it: the one of the build that
+// runs these tests under ctest, else that of the test build.
+const BUILT_TABLE = process.env.SELO_PUBLIC_SUFFIX_TABLE ||
+  require('node:path').join(__dirname, '..', '..', 'build-tests', 'generated', 'public_suffixes.txt');
 
 test('with the table built from the public suffix list, registrable domains decide', (t) => {
   const fs = require('node:fs');

@@ -261,7 +261,32 @@ function withEmbeddedFiles(source, embedded) {
   return source.replace(/'@embedded:(\w+)'/g, (placeholder, name) => JSON.stringify(files[name]));
 }
 
-function loadPageScript(fileName, { embedded = {}, ...globals } = {}) {
+// The list of the modules that the build joins into the script fileName (tools/embed.cpp), or null
+// for a script of one file.
+function moduleListOf(fileName) {
+  const list = path.join(PAGE_SCRIPTS, path.basename(fileName, '.js'), 'modules.txt');
+  return fs.existsSync(list) ? list : null;
+}
+
+// The modules that a list names, as paths, in its order.
+function modulesOf(list) {
+  return fs.readFileSync(list, 'utf8').split('\n')
+    .filter((line) => line !== '' && !line.startsWith('#'))
+    .map((module) => path.join(path.dirname(list), module));
+}
+
+// A joined script is joined here as the build joins it.
+function scriptSource(fileName) {
+  const list = moduleListOf(fileName);
+  if (!list) return fs.readFileSync(path.join(PAGE_SCRIPTS, fileName), 'utf8');
+  return modulesOf(list)
+    .map((module) => fs.readFileSync(module, 'utf8'))
+    .map((text) => (text.endsWith('\n') ? text : `${text}\n`))
+    .join('');
+}
+
+// Runs the scripts (a file name or several, in the order the program injects them) in one page.
+function loadPageScript(fileNames, { embedded = {}, ...globals } = {}) {
   const context = vm.createContext({
     URL: pageUrlClass(),
     Date: FixedDate,
@@ -275,18 +300,20 @@ function loadPageScript(fileName, { embedded = {}, ...globals } = {}) {
     ...globals,
   });
   vm.runInContext('globalThis.window = globalThis;', context);
-  const source = withEmbeddedFiles(fs.readFileSync(path.join(PAGE_SCRIPTS, fileName), 'utf8'), embedded);
-  vm.runInContext(source, context, { filename: fileName });
+  for (const fileName of [fileNames].flat()) {
+    vm.runInContext(withEmbeddedFiles(scriptSource(fileName), embedded), context, { filename: fileName });
+  }
   return context;
 }
 
-// Loads page_events.js into a page with the given globals and runs its
-// DOMContentLoaded set-up, after beforeReady has played the site's own scripts.
+// Loads page_events.js (and the scripts that the program injects after it) into a page with the
+// given globals and runs its DOMContentLoaded set-up, after beforeReady has played the site's own
+// scripts.
 function loadReadyPage({
-  refuseCommands = false, beforeReady = () => {}, document = fakeDocument(), ...globals
+  scripts = ['page_events.js'], refuseCommands = false, beforeReady = () => {}, document = fakeDocument(), ...globals
 } = {}) {
   const shell = fakeShell({ refuse: refuseCommands });
-  const page = loadPageScript('page_events.js', {
+  const page = loadPageScript(scripts, {
     document,
     __SHELL__: shell,
     HTMLAnchorElement: FakeAnchor,
@@ -318,6 +345,8 @@ module.exports = {
   loadReadyPage,
   manualClock,
   memoryStorage,
+  moduleListOf,
+  modulesOf,
   refusingStorage,
   until,
 };

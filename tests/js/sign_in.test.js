@@ -6,9 +6,8 @@ const assert = require('node:assert/strict');
 const { loadPageScript } = require('./sandbox');
 
 // The registrable domains come from page_events.js, which runs first in the program.
-const { registrableDomain } = loadPageScript('page_events.js');
-const signInPage = () => loadPageScript('sign_in.js', { registrableDomain });
-const page = signInPage();
+const signInPage = () => loadPageScript(['page_events.js', 'sign_in.js']);
+const { signIn } = signInPage().__selo;
 
 test('sign-in URLs are found by the host of a provider or by the path, in any case', () => {
   const cases = [
@@ -50,15 +49,16 @@ test('sign-in URLs are found by the host of a provider or by the path, in any ca
     ['https://accounts.google', false],
     ['http://[bad/login', false],
   ];
-  for (const [url, expected] of cases) assert.equal(page.isAuthLink(url), expected, url);
+  for (const [url, expected] of cases) assert.equal(signIn.isAuthLink(url), expected, url);
 });
 
 test('a match is logged with the address as given; a resolved base is used for relative addresses', () => {
   const logged = signInPage();
-  assert.equal(logged.matchesAuthUrl('next/signin', 'https://jobs.example/a/'), true);
-  assert.equal(logged.matchesAuthUrl('next', 'https://jobs.example/signin/'), true);
-  assert.equal(logged.matchesAuthUrl('x', 'not a base'), false);
-  assert.equal(logged.matchesAuthUrl({ toString() { throw new Error('hostile'); } }), false);
+  const { matchesAuthUrl } = logged.__selo.signIn;
+  assert.equal(matchesAuthUrl('next/signin', 'https://jobs.example/a/'), true);
+  assert.equal(matchesAuthUrl('next', 'https://jobs.example/signin/'), true);
+  assert.equal(matchesAuthUrl('x', 'not a base'), false);
+  assert.equal(matchesAuthUrl({ toString() { throw new Error('hostile'); } }), false);
   assert.deepEqual(logged.console.logs, [
     ['[Selo] OAuth URL detected:', 'next/signin'],
     ['[Selo] OAuth URL detected:', 'next'],
@@ -67,9 +67,9 @@ test('a match is logged with the address as given; a resolved base is used for r
 
 test('sign-in popups are recognised by their exact window name or by their address', () => {
   const names = ['AppleAuthentication', 'oauth2', 'oauth', 'google-auth', 'auth-popup', 'signin', 'login'];
-  for (const name of names) assert.equal(page.isAuthPopup('https://jobs.example/jobs', name), true, name);
+  for (const name of names) assert.equal(signIn.isAuthPopup('https://jobs.example/jobs', name), true, name);
   for (const name of ['Login', 'OAUTH', 'signin ', '', undefined, 'preview']) {
-    assert.equal(page.isAuthPopup('https://jobs.example/jobs', name), false, String(name));
+    assert.equal(signIn.isAuthPopup('https://jobs.example/jobs', name), false, String(name));
   }
-  assert.equal(page.isAuthPopup('https://appleid.apple.com/auth/authorize', 'preview'), true);
+  assert.equal(signIn.isAuthPopup('https://appleid.apple.com/auth/authorize', 'preview'), true);
 });

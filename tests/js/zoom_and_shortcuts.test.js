@@ -42,7 +42,7 @@ test('zoom steps by 10 and stays between 30% and 200%', () => {
   ];
   for (const [stored, step, expected] of cases) {
     const { page, document, resizes } = zoomPage({ stored });
-    page[step]();
+    page.__selo.zoom[step]();
     const label = `${stored} ${step}`;
     assert.equal(page.localStorage.getItem('htmlZoom'), expected, label);
     assert.equal(document.documentElement.style.zoom, expected, label);
@@ -62,7 +62,7 @@ test('a stored level wins over the configured zoom, which only applies until one
   ];
   for (const [stored, seloConfig, expected] of cases) {
     const { page, document } = zoomPage({ stored, seloConfig });
-    page.setDefaultZoom();
+    page.__selo.zoom.setDefaultZoom();
     const label = `${stored} ${JSON.stringify(seloConfig)}`;
     assert.equal(document.documentElement.style.zoom, expected, label);
     assert.equal(page.localStorage.getItem('htmlZoom'), expected === undefined ? null : expected, label);
@@ -77,7 +77,7 @@ test('under a Windows agent the body is scaled and resized instead', () => {
   ];
   for (const [zoom, transform, size] of cases) {
     const { page, document } = zoomPage({ userAgent: WINDOWS_AGENT });
-    page.setZoom(zoom);
+    page.__selo.zoom.setZoom(zoom);
     assert.deepEqual({ ...document.body.style },
       { transform, transformOrigin: 'top left', width: size, height: size }, zoom);
     assert.equal(document.documentElement.style.zoom, undefined, zoom);
@@ -87,9 +87,9 @@ test('under a Windows agent the body is scaled and resized instead', () => {
 
 test('zoom still applies where the origin refuses local storage', () => {
   const { page, document } = zoomPage({ localStorage: refusingStorage, seloConfig: { zoom: 150 } });
-  page.setDefaultZoom();
+  page.__selo.zoom.setDefaultZoom();
   assert.equal(document.documentElement.style.zoom, '150%');
-  page.zoomIn();
+  page.__selo.zoom.zoomIn();
   assert.equal(document.documentElement.style.zoom, '110%');
 });
 
@@ -123,7 +123,7 @@ test('only the table keys are handled; "0" restores 100% and stores it', () => {
   for (const [key, expected, handled] of cases) {
     const { page } = zoomPage({ stored: '150%' });
     const event = fakeEvent({ key });
-    page.handleShortcut(event);
+    page.__selo.shortcuts.handleShortcut(event);
     assert.equal(page.localStorage.getItem('htmlZoom'), expected, key);
     assert.equal(event.defaultPrevented, handled, key);
   }
@@ -134,21 +134,20 @@ test('disabled_web_shortcuts turns the page shortcuts off but not the zoom funct
   const event = document.fire('keyup', fakeEvent({ key: '=', ctrlKey: true }));
   assert.equal(event.defaultPrevented, false);
   assert.equal(page.localStorage.getItem('htmlZoom'), null);
-  page.zoomIn();
+  page.__selo.zoom.zoomIn();
   assert.equal(page.localStorage.getItem('htmlZoom'), '110%');
 });
 
-test("the menu's zoom calls find the page globals, which a site's own declarations do not break", () => {
+test("the menu's zoom calls reach the namespace, which a site's own declarations neither break nor replace", () => {
   const cases = [
-    ['zoomIn()', '110%'],
-    ['zoomOut()', '90%'],
-    ["setZoom('100%')", '100%'],
+    ['__selo.zoom.zoomIn()', '130%'],
+    ['__selo.zoom.zoomOut()', '110%'],
+    ['__selo.zoom.resetZoom()', '100%'],
   ];
   for (const [menuCall, expected] of cases) {
-    const { page } = zoomPage({ stored: '100%' });
+    const { page } = zoomPage({ stored: '120%' });
+    vm.runInContext('var __selo = null; function zoomIn() {} let setZoom = 0; const shortcuts = {};', page);
     vm.runInContext(menuCall, page);
     assert.equal(page.localStorage.getItem('htmlZoom'), expected, menuCall);
   }
-  const { page } = zoomPage();
-  assert.doesNotThrow(() => vm.runInContext('let zoomIn = 0; const shortcuts = {}; class getExtension {}', page));
 });

@@ -219,8 +219,7 @@ TEST(Dispatcher,
   EXPECT_TRUE(main_window->focused);
   EXPECT_EQ(main_window->activation_token, "server-token");
   EXPECT_EQ(sender->scripts,
-            (std::vector<std::string>{
-                R"(window.seloNotificationClick && seloNotificationClick("a\"b"))"}));
+            (std::vector<std::string>{R"(window.__selo && __selo.notifications.clicked("a\"b"))"}));
   EXPECT_TRUE(main_window->scripts.empty());
 
   // The same name from the same window withdraws it; from another window it names another.

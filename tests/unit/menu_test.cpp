@@ -112,8 +112,9 @@ TEST_P(PageActions, EvaluateExactlyTheirScriptInTheMainWindowWhicheverHasTheFocu
 INSTANTIATE_TEST_SUITE_P(
     Table, PageActions,
     testing::Values(PageAction{"reload", "window.location.reload()"},
-                    PageAction{"zoom_in", "zoomIn()"}, PageAction{"zoom_out", "zoomOut()"},
-                    PageAction{"zoom_reset", "setZoom('100%')"},
+                    PageAction{"zoom_in", "__selo.zoom.zoomIn()"},
+                    PageAction{"zoom_out", "__selo.zoom.zoomOut()"},
+                    PageAction{"zoom_reset", "__selo.zoom.resetZoom()"},
                     PageAction{"go_back", "window.history.back()"},
                     PageAction{"go_forward", "window.history.forward()"},
                     PageAction{"go_home", "window.location.href = window.seloConfig.url"}),

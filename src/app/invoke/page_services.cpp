@@ -43,7 +43,7 @@ util::Status send_notification(shell::App& app, const NotificationParams& params
     notification.on_click = [&app, sender](const std::string& activation_token) {
       bring_main_window_forward(app, activation_token);
       if (auto window = app.window(sender.window_label)) {
-        (void)window->evaluate_script("window.seloNotificationClick && seloNotificationClick(" +
+        (void)window->evaluate_script("window.__selo && __selo.notifications.clicked(" +
                                       util::Json(sender.id).dump() + ")");
       }
     };
