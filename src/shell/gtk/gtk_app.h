@@ -16,6 +16,7 @@
 #include "shell/gtk/global_shortcut.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/launcher_entry.h"
+#include "shell/gtk/spelling_choice.h"
 #include "shell/gtk/status_notifier.h"
 #include "shell/gtk/system_theme.h"
 #include "shell/instance_guard.h"
@@ -68,6 +69,7 @@ class GtkShellApp : public App, public RunningApp {
   const Context& context() const { return context_; }
   const AppRegistrations& registrations() const { return registrations_; }
   Bridge& bridge() { return *bridge_; }
+  SpellingChoice& spelling() { return spelling_; }
   // The window that has the keyboard focus, if it is one of the application's.
   std::shared_ptr<GtkShellWindow> focused_window();
   // A window is on screen for the first time. The windows get their icons with the first of
@@ -89,6 +91,7 @@ class GtkShellApp : public App, public RunningApp {
   Context context_;
   Runtime runtime_;
   std::unique_ptr<Bridge> bridge_;
+  SpellingChoice spelling_;
   RunEventHandler on_run_event_;
   util::Guarded<std::map<std::string, std::shared_ptr<GtkShellWindow>>> windows_;
   GObjectPtr<WebKitWebContext> persistent_context_;
