@@ -3,7 +3,10 @@
 #include <libintl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 #include "shell/gtk/app_menu.h"
 #include "shell/gtk/main_thread.h"
@@ -110,7 +113,7 @@ void SpellingChoice::read_and_write(std::filesystem::path dir) {
     const std::string text = *std::exchange(shared_->pending_write, std::nullopt);
     lock.unlock();
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0)
-      std::fprintf(stderr, "Failed to make %s\n", dir.c_str());
+      std::fprintf(stderr, "Failed to make %s: %s\n", dir.c_str(), g_strerror(errno));
     if (auto written = util::replace_file(dir / choice_file, text); !written)
       std::fprintf(stderr, "Failed to keep the spelling languages: %s\n", written.error().c_str());
     lock.lock();
@@ -118,7 +121,7 @@ void SpellingChoice::read_and_write(std::filesystem::path dir) {
 }
 
 void SpellingChoice::use_context(WebKitWebContext* context) {
-  context_ = GObjectPtr<WebKitWebContext>::share(context);
+  contexts_.push_back(GObjectPtr<WebKitWebContext>::share(context));
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
   apply();
 }
@@ -137,22 +140,25 @@ void SpellingChoice::on_known(std::vector<Dictionary> dictionaries,
 }
 
 void SpellingChoice::apply() {
-  if (!context_) return;
+  if (contexts_.empty()) return;
   const auto languages = chosen_.empty() ? locale_languages() : chosen_;
-  webkit_web_context_set_spell_checking_languages(context_.get(), as_c_strings(languages).data());
-  // WebKit keeps only the languages it found a dictionary for.
-  const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context_.get());
-  if (loaded == nullptr || *loaded == nullptr) {
-    const char* fallback[] = {fallback_spell_language, nullptr};
-    webkit_web_context_set_spell_checking_languages(context_.get(), fallback);
+  for (const auto& context : contexts_) {
+    webkit_web_context_set_spell_checking_languages(context.get(), as_c_strings(languages).data());
+    // WebKit keeps only the languages it found a dictionary for.
+    const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context.get());
+    if (loaded == nullptr || *loaded == nullptr) {
+      const char* fallback[] = {fallback_spell_language, nullptr};
+      webkit_web_context_set_spell_checking_languages(context.get(), fallback);
+    }
   }
   show_in_use();
 }
 
 std::vector<std::string> SpellingChoice::in_use() const {
-  if (!context_) return chosen_.empty() ? locale_languages() : chosen_;
+  if (contexts_.empty()) return chosen_.empty() ? locale_languages() : chosen_;
   std::vector<std::string> languages;
-  const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context_.get());
+  const gchar* const* loaded =
+      webkit_web_context_get_spell_checking_languages(contexts_.front().get());
   for (; loaded != nullptr && *loaded != nullptr; ++loaded) languages.emplace_back(*loaded);
   return languages;
 }
@@ -171,7 +177,7 @@ void SpellingChoice::show_in_use() {
 }
 
 void SpellingChoice::add_submenu() {
-  if (!menu_ || !dictionaries_ || actions_) return;
+  if (!menu_ || !dictionaries_ || dictionaries_->empty() || actions_) return;
   actions_ = GObjectPtr<GSimpleActionGroup>::share(menu_->actions());
   auto items = GObjectPtr<GMenu>::adopt(g_menu_new());
   for (std::size_t i = 0; i < dictionaries_->size(); ++i) {

@@ -9,10 +9,8 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,7 +30,8 @@ class SpellingChoice {
   SpellingChoice(const SpellingChoice&) = delete;
   SpellingChoice& operator=(const SpellingChoice&) = delete;
 
-  // Main thread. Spell checking is on in the context from now; its languages are set once known.
+  // Main thread. Spell checking is on in the context from now, in the languages in use, which
+  // follow the choice in every context given.
   void use_context(WebKitWebContext* context);
   // Main thread. The submenu goes into the menu once the dictionaries are known.
   void use_menu(AppMenu& menu);
@@ -58,7 +57,7 @@ class SpellingChoice {
   // Main thread.
   std::optional<std::vector<Dictionary>> dictionaries_;
   std::vector<std::string> chosen_;
-  GObjectPtr<WebKitWebContext> context_;
+  std::vector<GObjectPtr<WebKitWebContext>> contexts_;
   AppMenu* menu_ = nullptr;
   GObjectPtr<GSimpleActionGroup> actions_;
   // Between the main thread and the worker.
