@@ -34,8 +34,8 @@ struct MenuItem {
 
   static MenuItem own(std::string id, std::string text, std::optional<Accelerator> accelerator,
                       bool enabled = true, bool checkable = false) {
-    return {Kind::Own, std::move(id), std::move(text), std::move(accelerator), enabled,
-            {},        checkable,     false};
+    return {Kind::Own, std::move(id), std::move(text), std::move(accelerator), enabled, {},
+            checkable, false};
   }
   // A standard item; `text` replaces the platform's text when it is not empty.
   static MenuItem standard(StandardItem which, std::string text = {}) {

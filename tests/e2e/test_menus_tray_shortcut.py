@@ -252,7 +252,9 @@ class MenuTest(unittest.TestCase):
     def test_the_published_menu_has_the_seven_submenus_with_their_texts_and_accelerators(self):
         with App(self.session, program("menus")) as app:
             app.wait_for_window()
-            self.assertEqual(read_menu(self.session, BUS_NAME, OBJECT_PATH), EXPECTED_MENU)
+            menu = read_menu(self.session, BUS_NAME, OBJECT_PATH)
+            # The Spelling submenu follows once the dictionaries are listed (test_spelling.py).
+            self.assertEqual([submenu for submenu in menu if submenu["title"] != "Spelling"], EXPECTED_MENU)
             enabled = bus.call(self.session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.Describe",
                                "('toggle_devtools',)")[0][0]
             self.assertFalse(enabled)

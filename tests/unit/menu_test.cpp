@@ -46,10 +46,10 @@ TEST(AppMenu, HasTheSevenSubmenusWithEveryItemTextAndAccelerator) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Selo", "File", "Edit", "View", "Navigation",
                                               "Window", "Help"}));
   const auto& s = menu.value().submenus;
-  EXPECT_EQ(lines_of(s[0]), (std::vector<std::string>{"<standard Selo>", "---",
-                                                      "start_at_login|Start at Login||checkable",
-                                                      "---", "hide_app|Hide|",
-                                                      "---", "<standard>"}));
+  EXPECT_EQ(lines_of(s[0]),
+            (std::vector<std::string>{"<standard Selo>", "---",
+                                      "start_at_login|Start at Login||checkable", "---",
+                                      "hide_app|Hide|", "---", "<standard>"}));
   EXPECT_EQ(lines_of(s[1]),
             (std::vector<std::string>{
                 "new_window|New Window|Ctrl+N", "---", "<standard>", "---", "print|Print…|Ctrl+P",

@@ -70,8 +70,8 @@ util::Result<shell::Menu> build_app_menu(bool multi_window) {
   const Separator separator;
   std::vector<util::Result<shell::Submenu>> parts;
   // The platform's own about item, with the wrapper's name and nothing of the application's.
-  auto selo = submenu("Selo", {About, separator, "start_at_login", separator, "hide_app", separator,
-                               Quit});
+  auto selo =
+      submenu("Selo", {About, separator, "start_at_login", separator, "hide_app", separator, Quit});
   if (selo) selo.value().items.front().text = "Selo";
   parts.push_back(std::move(selo));
   parts.push_back(

@@ -270,6 +270,10 @@ void AppMenu::attach(GtkShellWindow& window, GtkShellWindow::MenuBarTime bar) {
   gtk_window_add_accel_group(window.gtk_window(), group.get());
 }
 
+void AppMenu::append_submenu(const std::string& title, GMenuModel* items) {
+  g_menu_append_submenu(model_.get(), title.c_str(), items);
+}
+
 void AppMenu::publish(GDBusConnection* connection, const std::string& object_path) {
   if (connection_) return;
   connection_ = GObjectPtr<GDBusConnection>::share(connection);

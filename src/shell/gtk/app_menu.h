@@ -34,6 +34,10 @@ class AppMenu {
   util::Status set_checked(const std::string& id, bool checked);
   // Publishes model and actions at the object path. Main thread.
   void publish(GDBusConnection* connection, const std::string& object_path);
+  // For a submenu whose items are known only after start: its actions go into this group (as
+  // "app.<name>"), then the submenu after the others. Main thread.
+  GSimpleActionGroup* actions() const { return actions_.get(); }
+  void append_submenu(const std::string& title, GMenuModel* items);
 
  private:
   struct Binding {

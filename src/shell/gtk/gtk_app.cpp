@@ -88,7 +88,8 @@ GObjectPtr<GDBusConnection> session_bus_that_may_close() {
 GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context, std::string launch_token)
     : registrations_(std::move(registrations)),
       context_(std::move(context)),
-      launch_token_(std::move(launch_token)) {
+      launch_token_(std::move(launch_token)),
+      spelling_(app_data_dir_of(context_.identity.identifier)) {
   start_instance_guard();
   // Before anything else of the program connects to the session bus.
   session_bus_ = session_bus_that_may_close();
@@ -264,6 +265,7 @@ util::Status GtkShellApp::set_menu(Menu menu, MenuHandler on_item) {
     for (const auto& window : windows()) {
       menu_->attach(static_cast<GtkShellWindow&>(*window), GtkShellWindow::MenuBarTime::Now);
     }
+    spelling_.use_menu(*menu_);
     if (bus_) menu_->publish(bus_.get(), bus_path_);
     return {};
   });
@@ -354,6 +356,7 @@ void GtkShellApp::run_exit_steps() {
   emit_run_event({RunEventKind::Exit});
   // The state file is written at the end of every run; a failure there is not worth a word.
   if (state_store_) (void)state_store_->save(windows(), state_store_->kinds());
+  spelling_.finish();
   // A later launch must find no listener of ours, or it would hand itself over to a process that
   // is going away.
   instance_guard_.reset();

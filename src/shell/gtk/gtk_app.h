@@ -17,6 +17,7 @@
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/launcher_entry.h"
 #include "shell/gtk/portal_shortcut.h"
+#include "shell/gtk/spelling_choice.h"
 #include "shell/gtk/status_notifier.h"
 #include "shell/gtk/system_theme.h"
 #include "shell/instance_guard.h"
@@ -72,6 +73,7 @@ class GtkShellApp : public App, public RunningApp {
   const Context& context() const { return context_; }
   const AppRegistrations& registrations() const { return registrations_; }
   Bridge& bridge() { return *bridge_; }
+  SpellingChoice& spelling() { return spelling_; }
   // The window that has the keyboard focus, if it is one of the application's.
   std::shared_ptr<GtkShellWindow> focused_window();
   // A window is on screen for the first time. The windows get their icons with the first of
@@ -94,6 +96,7 @@ class GtkShellApp : public App, public RunningApp {
   const std::string launch_token_;
   Runtime runtime_;
   std::unique_ptr<Bridge> bridge_;
+  SpellingChoice spelling_;
   RunEventHandler on_run_event_;
   util::Guarded<std::map<std::string, std::shared_ptr<GtkShellWindow>>> windows_;
   GObjectPtr<WebKitWebContext> persistent_context_;

@@ -143,7 +143,7 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
     gtk_drag_dest_unset(GTK_WIDGET(view.get()));
   }
   route_page_print_requests(view.get());
-  enable_spell_checking_after_first_load(view.get());
+  enable_spell_checking_after_first_load(view.get(), app.spelling());
   if (spec.load_error_page) show_load_errors(view.get(), spec.load_error_page);
   handle_permission_requests(view.get(), spec.permissions);
   choose_files_for_uploads(view.get());
