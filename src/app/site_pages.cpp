@@ -9,18 +9,12 @@
 
 #include "shell/embedded_config.h"
 #include "shell/url.h"
+#include "util/ascii.h"
 #include "util/main_window_label.h"
 
 namespace app {
 
 namespace {
-
-std::string lowercase(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 bool is_ip_address(std::string_view host) {
   return host.find(':') != std::string_view::npos ||
@@ -67,7 +61,7 @@ const SuffixRules& suffix_rules() {
 }  // namespace
 
 std::string registrable_domain(std::string_view host) {
-  std::string lower = lowercase(host);
+  std::string lower = util::ascii_lowercase(host);
   if (lower.ends_with('.')) lower.pop_back();
   if (lower.find('.') == std::string::npos || is_ip_address(lower)) return lower;
   const auto labels = split(lower, '.');

@@ -7,17 +7,11 @@
 #include <optional>
 
 #include "shell/external_url.h"
+#include "util/ascii.h"
 
 namespace shell {
 
 namespace {
-
-std::string lowercase(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 constexpr std::array kDataImageHeads = {
     "data:image/png;base64",
@@ -67,12 +61,12 @@ std::optional<std::string> base64_decode(std::string_view text, std::size_t max_
 
 NotificationIconSource notification_icon_source(std::string_view page_icon) {
   const std::string head =
-      lowercase(page_icon.substr(0, std::min<std::size_t>(page_icon.size(), 64)));
+      util::ascii_lowercase(page_icon.substr(0, std::min<std::size_t>(page_icon.size(), 64)));
   if (head.starts_with("data:")) {
     const auto comma = page_icon.find(',');
     if (comma == std::string_view::npos ||
         std::find(kDataImageHeads.begin(), kDataImageHeads.end(),
-                  lowercase(page_icon.substr(0, comma))) == kDataImageHeads.end()) {
+                  util::ascii_lowercase(page_icon.substr(0, comma))) == kDataImageHeads.end()) {
       return {};
     }
     auto image = base64_decode(page_icon.substr(comma + 1), max_notification_icon_bytes);

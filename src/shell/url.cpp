@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "shell/http/curl_library.h"
+#include "util/ascii.h"
 
 namespace shell {
 
@@ -30,10 +31,7 @@ std::optional<std::string> scheme_of(std::string_view text) {
       !std::all_of(scheme.begin(), scheme.end(), is_scheme_char)) {
     return std::nullopt;
   }
-  std::string lower(scheme);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
+  return util::ascii_lowercase(scheme);
 }
 
 }  // namespace

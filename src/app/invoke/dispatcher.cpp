@@ -12,6 +12,7 @@
 #include "app/site_pages.h"
 #include "shell/access_list.h"
 #include "shell/url.h"
+#include "util/ascii.h"
 #include "util/main_window_label.h"
 
 namespace app {
@@ -137,9 +138,7 @@ std::string transfer_server(const shell::PageCall& call, std::string_view key) {
   if (url == params->end() || !url->is_string()) return {};
   const auto parsed = shell::parse_url(url->get<std::string>());
   if (!parsed) return {};
-  std::string host = parsed->host;
-  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return host;
+  return util::ascii_lowercase(parsed->host);
 }
 
 // The page scripts call their commands from every page of every window. Wiping the site's data is
