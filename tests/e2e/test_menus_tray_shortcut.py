@@ -61,6 +61,8 @@ def flatten(ref):
             if out:
                 out.append("---")
             out.extend(flatten(item[":section"]))
+        elif ":submenu" in item:
+            out.append({"title": item.get("label", ""), "items": flatten(item[":submenu"])})
         else:
             out.append([item.get("label", ""), item.get("action", ""), item.get("accel", "")])
     return out
@@ -253,8 +255,13 @@ class MenuTest(unittest.TestCase):
         with App(self.session, program("menus")) as app:
             app.wait_for_window()
             menu = read_menu(self.session, BUS_NAME, OBJECT_PATH)
-            # The Spelling submenu follows once the dictionaries are listed (test_spelling.py).
-            self.assertEqual([submenu for submenu in menu if submenu["title"] != "Spelling"], EXPECTED_MENU)
+            # Edit's Spelling section follows once the dictionaries are listed (test_spelling.py).
+            for submenu in menu:
+                while submenu["items"] and isinstance(submenu["items"][-1], dict):
+                    submenu["items"].pop()
+                    if submenu["items"] and submenu["items"][-1] == "---":
+                        submenu["items"].pop()
+            self.assertEqual(menu, EXPECTED_MENU)
             enabled = bus.call(self.session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.Describe",
                                "('toggle_devtools',)")[0][0]
             self.assertFalse(enabled)

@@ -7,7 +7,6 @@ import os
 import time
 import unittest
 
-from harness import bus
 from harness.app import App, program
 from harness.desktop import press_keys
 from harness.page_driver import PageDriver
@@ -47,6 +46,12 @@ def stored(session):
         return json.load(f)
 
 
+def forget_from_the_menu_bar(session, window):
+    """Chooses File > Forget Site Permissions (File's last item) in the window's own menu bar, as a
+    person does: the desktop's menu on the session bus does not offer it."""
+    press_keys(session, window, "F10", "Right", "Up", "Return")
+
+
 def answers(page, count):
     return page.wait_until(f"answers.length === {count} && answers")
 
@@ -73,8 +78,7 @@ class SitePermissionsTest(unittest.TestCase):
                         page.run(ASK_FROM_FRAMES % 1)
                         self.assertEqual(answers(page, 1) == [PERMISSION_DENIED], refused)
                         self.assertEqual(prompts(session), [])
-                        bus.call(session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.Activate",
-                                 "('forget_site_permissions', @av [], @a{sv} {})")
+                        forget_from_the_menu_bar(session, app.wait_for_window()[0])
                         wait_for("the answers forgotten", lambda: stored(session), lambda s: s is None)
 
     def test_other_sites_are_refused_and_a_flood_gets_one_prompt(self):

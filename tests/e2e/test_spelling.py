@@ -19,8 +19,9 @@ GERMAN = "German (Germany)"
 def spelling_items(session):
     """The submenu's items as {label: action}, once the dictionaries have been listed."""
     def attempt():
-        menu = read_menu(session, BUS_NAME, OBJECT_PATH)
-        return [submenu for submenu in menu if submenu["title"] == "Spelling"]
+        [edit] = [submenu for submenu in read_menu(session, BUS_NAME, OBJECT_PATH)
+                  if submenu["title"] == "Edit"]
+        return [item for item in edit["items"] if isinstance(item, dict) and item["title"] == "Spelling"]
     [submenu] = wait_for("the Spelling submenu", attempt, until=lambda found: len(found) == 1)
     return {label: action.removeprefix("app.") for label, action, _ in submenu["items"]}
 

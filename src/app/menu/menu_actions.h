@@ -30,7 +30,8 @@ enum class MenuEffect {
 // Whether the desktop's own menu (the application menu as published on the session bus) may choose
 // an item of this effect. Any program of the session can call the bus, so only effects that
 // destroy nothing, type nothing into the page, leave the clipboard alone, do not end the program
-// and start neither windows nor other programs: the rest are chosen in the window only.
+// and start neither windows nor other programs now (an autostart entry starts only this program,
+// at the next login): the rest are chosen in the window only.
 constexpr bool desktop_may_choose(MenuEffect effect) {
   using enum MenuEffect;
   switch (effect) {
@@ -38,6 +39,7 @@ constexpr bool desktop_may_choose(MenuEffect effect) {
     case ShowFindBar:
     case PrintPage:
     case ToggleAlwaysOnTop:
+    case ToggleStartAtLogin:
     case MinimizeMainWindow:
     case ShowMainWindow:
     case Nothing:

@@ -270,8 +270,28 @@ void AppMenu::attach(GtkShellWindow& window, GtkShellWindow::MenuBarTime bar) {
   gtk_window_add_accel_group(window.gtk_window(), group.get());
 }
 
-void AppMenu::append_submenu(const std::string& title, GMenuModel* items) {
-  g_menu_append_submenu(model_.get(), title.c_str(), items);
+void AppMenu::add_published_action(GAction* action) {
+  g_action_map_add_action(G_ACTION_MAP(actions_.get()), action);
+  g_action_map_add_action(G_ACTION_MAP(published_actions_.get()), action);
+}
+
+void AppMenu::append_submenu(const std::string& parent, const std::string& title,
+                             GMenuModel* items) {
+  // Not a title of its own on the menu bar: each one widens the narrowest window a page may ask
+  // for.
+  GMenuModel* bar = G_MENU_MODEL(model_.get());
+  for (gint i = 0; i < g_menu_model_get_n_items(bar); ++i) {
+    char* label = nullptr;
+    if (!g_menu_model_get_item_attribute(bar, i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) continue;
+    if (take_string(label) != parent) continue;
+    auto submenu =
+        GObjectPtr<GMenuModel>::adopt(g_menu_model_get_item_link(bar, i, G_MENU_LINK_SUBMENU));
+    if (!submenu || !G_IS_MENU(submenu.get())) return;
+    auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
+    g_menu_append_submenu(section.get(), title.c_str(), items);
+    g_menu_append_section(G_MENU(submenu.get()), nullptr, G_MENU_MODEL(section.get()));
+    return;
+  }
 }
 
 void AppMenu::publish(GDBusConnection* connection, const std::string& object_path) {

@@ -34,10 +34,12 @@ class AppMenu {
   util::Status set_checked(const std::string& id, bool checked);
   // Publishes model and actions at the object path. Main thread.
   void publish(GDBusConnection* connection, const std::string& object_path);
-  // For a submenu whose items are known only after start: its actions go into this group (as
-  // "app.<name>"), then the submenu after the others. Main thread.
+  // For a submenu whose items are known only after start: its actions are added (as "app.<name>",
+  // for the desktop's menu too, so they must be harmless), then the submenu goes at the end of the
+  // submenu titled `parent`, in a section of its own. Main thread.
   GSimpleActionGroup* actions() const { return actions_.get(); }
-  void append_submenu(const std::string& title, GMenuModel* items);
+  void add_published_action(GAction* action);
+  void append_submenu(const std::string& parent, const std::string& title, GMenuModel* items);
 
  private:
   struct Binding {

@@ -191,11 +191,11 @@ void SpellingChoice::add_submenu() {
         }),
         new ToggleTarget{[this, dictionary = dictionary.name] { toggle(dictionary); }},
         [](gpointer data, GClosure*) { delete static_cast<ToggleTarget*>(data); }, GConnectFlags{});
-    g_action_map_add_action(G_ACTION_MAP(actions_.get()), G_ACTION(action.get()));
+    menu_->add_published_action(G_ACTION(action.get()));
     g_menu_append(items.get(), dictionary.display_name.c_str(), ("app." + name).c_str());
   }
   show_in_use();
-  menu_->append_submenu("Spelling", G_MENU_MODEL(items.get()));
+  menu_->append_submenu("Edit", "Spelling", G_MENU_MODEL(items.get()));
 }
 
 void SpellingChoice::toggle(const std::string& dictionary) {

@@ -84,11 +84,14 @@ class Session:
         self.opened_urls = self._install_url_handler()
 
     def _start_bus(self):
-        # Debian's session bus with one change: it starts no service on demand. The desktop
-        # programs installed for the tests (dunst, mako, the portal) would otherwise start by
-        # themselves whenever the program calls them; each test starts the ones it means.
+        # Debian's session bus with one change: it starts on demand only what the session's own
+        # user installed (a per-user install of the program), not the system's services. The
+        # desktop programs installed for the tests (dunst, mako, the portal) would otherwise start
+        # by themselves whenever the program calls them; each test starts the ones it means.
+        user_services = os.path.join(self.env["XDG_DATA_HOME"], "dbus-1", "services")
         with open("/usr/share/dbus-1/session.conf") as standard:
-            config_text = standard.read().replace("<standard_session_servicedirs />", "")
+            config_text = standard.read().replace("<standard_session_servicedirs />",
+                                                  f"<servicedir>{user_services}</servicedir>")
         config = os.path.join(self.home, "session-bus.conf")
         with open(config, "w") as out:
             out.write(config_text)
