@@ -19,7 +19,7 @@ class App:
 
     def __init__(self, session, binary, args=()):
         self.session = session
-        self.binary = binary
+        self.binary = session.runnable(binary)
         self.stderr_path = os.path.join(session.home, f"{os.path.basename(binary)}-stderr.log")
         with open(self.stderr_path, "w") as stderr:
             self.process = subprocess.Popen(

@@ -4,15 +4,13 @@ import json
 import os
 import subprocess
 
-_HELPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dbus_call.py")
-
-
 def call(session, destination, path, method, arguments=None, timeout=30):
     """Calls `method` ("interface.Method") of the object at `path` owned by `destination`, with
     `arguments` written as GVariant text ("(0, 0)", "(uint32 3, 'clicked', <0>, uint32 0)"), and
     gives its answer unpacked: a list of the out arguments. Fails when the call fails."""
     interface, _, name = method.rpartition(".")
-    command = ["/usr/bin/python3", _HELPER, destination, path, interface, name]
+    command = ["/usr/bin/python3", os.path.join(session.harness, "dbus_call.py"), destination, path,
+               interface, name]
     if arguments is not None:
         command.append(arguments)
     result = subprocess.run(command, env=session.env, capture_output=True, text=True, timeout=timeout,

@@ -40,6 +40,8 @@ class Session:
     # The account the session's programs run as (see WaylandSession): keyword arguments of
     # subprocess.Popen; the X session runs everything as the test's own user.
     identity = {}
+    # Where the session's programs find the harness's helper scripts.
+    harness = HERE
 
     def __init__(self, window_manager=True):
         self.window_manager = window_manager
@@ -140,7 +142,7 @@ class Session:
         os.makedirs(applications)
         with open(os.path.join(applications, URL_HANDLER), "w") as entry:
             entry.write("[Desktop Entry]\nType=Application\nName=URL recorder\nNoDisplay=true\n"
-                        f'Exec="{GI_PYTHON}" "{os.path.join(HERE, "url_recorder.py")}" "{log}" %u\n'
+                        f'Exec="{GI_PYTHON}" "{os.path.join(self.harness, "url_recorder.py")}" "{log}" %u\n'
                         f"MimeType={''.join(f'x-scheme-handler/{s};' for s in URL_SCHEMES)}"
                         "inode/directory;\n")
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as defaults:
@@ -157,9 +159,13 @@ class Session:
         shutil.rmtree(self.home, ignore_errors=True)
         return False
 
+    def runnable(self, binary):
+        """The path by which the session's programs run `binary`."""
+        return binary
+
     def _start_helper(self, script, *args):
         """Starts a helper script of the harness under GI_PYTHON and waits until it says "ready"."""
-        helper = subprocess.Popen([GI_PYTHON, os.path.join(HERE, script), *args],
+        helper = subprocess.Popen([GI_PYTHON, os.path.join(self.harness, script), *args],
                                   env=self.env, stdout=subprocess.PIPE, text=True, **self.identity)
         self.processes.append(helper)
         if helper.stdout.readline().strip() != "ready":
@@ -256,7 +262,7 @@ class Session:
     def read_clipboard(self, target=None):
         """What the CLIPBOARD holds, read from outside the program: its text, or the contents of
         `target` (such as "text/html"); None when it holds nothing of that kind."""
-        args = [GI_PYTHON, os.path.join(HERE, "clipboard.py"), "get"] + ([target] if target else [])
+        args = [GI_PYTHON, os.path.join(self.harness, "clipboard.py"), "get"] + ([target] if target else [])
         result = self.run(*args, timeout=20)
         if result.returncode != 0:
             raise AssertionError(f"reading the clipboard failed: {result.stderr.strip()}")

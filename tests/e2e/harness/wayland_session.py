@@ -9,6 +9,7 @@ import glob
 import json
 import os
 import pwd
+import shutil
 import subprocess
 
 from .recording import Recording
@@ -49,11 +50,18 @@ class WaylandSession(Session):
     def __init__(self):
         super().__init__(window_manager=False)
         user = account()
-        self.identity = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []}
+        # In the session's home: the account may be unable to enter the test's own folder.
+        self.identity = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": [],
+                         "cwd": self.home}
         self.uid = user.pw_uid
         self.gid = user.pw_gid
 
     def __enter__(self):
+        # The account may be unable to reach the checkout (one below /root, say): it then runs
+        # copies of the harness's scripts and of the program, from the session's home.
+        if not self._reachable(os.path.join(HERE, "session.py")):
+            self.harness = os.path.join(self.home, "harness")
+            shutil.copytree(HERE, self.harness)
         self._prepare_home({"GDK_BACKEND": "wayland", "XDG_CURRENT_DESKTOP": "sway",
                             "XDG_SESSION_TYPE": "wayland"})
         # Where the portal frontend, also when the bus starts it on demand, finds its backends: none
@@ -78,6 +86,20 @@ class WaylandSession(Session):
         wait_for("sway to answer", lambda: self.run("swaymsg", "-t", "get_version").returncode == 0,
                  timeout=20)
         return self
+
+    def runnable(self, binary):
+        """`binary`, or a copy in the session's home where the account cannot run it."""
+        if self._reachable(binary):
+            return binary
+        copy = os.path.join(self.home, "bin", os.path.basename(binary))
+        if not os.path.exists(copy):
+            os.makedirs(os.path.dirname(copy), exist_ok=True)
+            shutil.copy2(binary, copy)
+            self.give(os.path.dirname(copy))
+        return copy
+
+    def _reachable(self, path):
+        return subprocess.run(["test", "-r", path], **self.identity).returncode == 0
 
     def give(self, path):
         """Hands `path` (a file or a folder with everything in it) to the session's account, for
@@ -129,7 +151,7 @@ class WaylandSession(Session):
 
     def activation_token(self):
         """A token from the compositor, as a launcher asks for one for the program it starts."""
-        result = self.run("/usr/bin/python3", os.path.join(HERE, "activation_token.py"), timeout=20)
+        result = self.run("/usr/bin/python3", os.path.join(self.harness, "activation_token.py"), timeout=20)
         if result.returncode != 0:
             raise AssertionError(f"no activation token: {result.stderr.strip()}")
         return result.stdout.strip()
