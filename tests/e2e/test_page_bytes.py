@@ -126,10 +126,12 @@ class PageBytesTest(unittest.TestCase):
         self.page.run(f"window.open({json.dumps(HTTPS + '/secondary.html')}, '_blank', 'width=400,height=300');")
         self.page.wait_ready(href_contains="secondary.html")
         popup = next(w for w in self.app.wait_for_window(count=2) if self.app.title(w) != "Bridge")
+        # Enough transfers that an idle machine cannot finish them all in the moment the close takes.
+        transfers = 24
         self.page.send(f"""
             {PATTERN_JS}
             const big = new Blob([pattern(1 << 20)]);
-            for (let i = 0; i < 8; i++) {{
+            for (let i = 0; i < {transfers}; i++) {{
               window.__SHELL__.invoke("download_file_by_binary",
                 {{params: {{filename: "closing " + i + ".bin", binary: new Blob(Array(64).fill(big))}}}});
             }}
@@ -154,7 +156,7 @@ class PageBytesTest(unittest.TestCase):
         wait_for("the part files to go", self.listing, lambda names: not any(n.endswith(".part") for n in names),
                  timeout=120)
         finished = self.listing()
-        self.assertLess(len(finished), 8)
+        self.assertLess(len(finished), transfers)
         for name in finished:
             self.assertEqual(len(self.read(name)), 64 << 20, name)
         self.page.use(self.main)
