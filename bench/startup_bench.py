@@ -172,6 +172,15 @@ def programs(bin_dir):
     return paths
 
 
+def serve_bench_page(site):
+    """Serves bench.html, never from a cache, and the page driver it loads."""
+    PageDriver(site)  # the page loads /driver.js
+    with open(os.path.join(HERE, "site", "bench.html"), "rb") as page:
+        body = page.read()
+    site.routes["/bench.html"] = lambda handler: handler.send_body(
+        200, body, "text/html", {"Cache-Control": "no-store"})
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     add_bin_dir_option(parser)
@@ -183,11 +192,7 @@ def main():
     timings = {"ours": [], "bare": [], "bare_as_program": []}
     results = {"ours": [], "bare": []}
     with Session() as session, FixtureSite(http_port=None, https_port=PORT) as site:
-        PageDriver(site)  # the page loads /driver.js
-        with open(os.path.join(HERE, "site", "bench.html"), "rb") as page:
-            body = page.read()
-        site.routes["/bench.html"] = lambda handler: handler.send_body(
-            200, body, "text/html", {"Cache-Control": "no-store"})
+        serve_bench_page(site)
         marks = Marks(site)
         sides = {
             "ours": ([ours], lambda pid: subprocess.run([ours], env=session.env, timeout=60, check=True)),

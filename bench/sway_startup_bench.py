@@ -25,11 +25,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 
-from harness.page_driver import PageDriver  # noqa: E402
 from harness.server import FixtureSite  # noqa: E402
 from harness.wayland_session import WaylandSession  # noqa: E402
 from startup_bench import (DESIGNED_SHOW_DELAY_MS, PAGE, PORT, QUIET_SECONDS, Marks,  # noqa: E402
-                           add_bin_dir_option, programs, stop)
+                           add_bin_dir_option, programs, serve_bench_page, stop)
 
 
 class NewWindows:
@@ -87,11 +86,7 @@ def main():
                                      "--program-renderer"]}
     timings = {side: [] for side in sides}
     with WaylandSession() as session, FixtureSite(http_port=None, https_port=PORT) as site:
-        PageDriver(site)  # the page loads /driver.js
-        with open(os.path.join(HERE, "site", "bench.html"), "rb") as page:
-            body = page.read()
-        site.routes["/bench.html"] = lambda handler: handler.send_body(
-            200, body, "text/html", {"Cache-Control": "no-store"})
+        serve_bench_page(site)
         marks = Marks(site)
         windows = NewWindows(session)
         try:
