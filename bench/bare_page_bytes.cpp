@@ -2,7 +2,7 @@
 // opens the given page and registers one URI scheme, "bare-bytes". A POST to
 // "bare-bytes://upload/<name>" has its body read on the main loop a megabyte at a time and written
 // to <folder>/<name>; the request is answered once the file is complete. Nothing else: no bridge,
-// no tickets, no part files.
+// no tickets, no part files. It draws with the renderer the program chooses for the machine.
 //
 //     bare_page_bytes URL FOLDER
 #include <fcntl.h>
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "shell/gtk/web_renderer.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  shell::gtk::choose_web_renderer();
   gtk_init(&argc, &argv);
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s URL FOLDER\n", argv[0]);

@@ -6,9 +6,10 @@
 // for a command it does not have, so that each of the bench's calls is held against a floor that
 // settles the same way. With --show-after MS the window is built hidden and shown MS milliseconds
 // later, as the program shows its main window; with --program-renderer it makes the program's
-// choice of WebKit renderer for this machine.
+// choice of WebKit renderer for this machine; --size WxH gives the window the size a configuration
+// of the program gives its own (900x640 otherwise).
 //
-//   bare_webview URL [--bridge] [--show-after MS] [--program-renderer]
+//   bare_webview URL [--bridge] [--show-after MS] [--program-renderer] [--size WxH]
 //
 // SIGUSR1 opens one more window on URL (for the memory a window adds); SIGTERM ends it.
 #include <glib-unix.h>
@@ -76,6 +77,8 @@ struct Options {
   std::string url;
   bool bridge = false;
   guint show_after_ms = 0;
+  int width = 900;
+  int height = 640;
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -114,7 +117,7 @@ void open_window(const Options& options) {
   }
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager.get());
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 900, 640);
+  gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), options.url.c_str());
@@ -143,12 +146,17 @@ int main(int argc, char** argv) {
       shell::gtk::choose_web_renderer();
     } else if (std::strcmp(argv[i], "--show-after") == 0 && i + 1 < argc) {
       options.show_after_ms = static_cast<guint>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+      char* rest = nullptr;
+      options.width = static_cast<int>(std::strtol(argv[++i], &rest, 10));
+      options.height = *rest == 'x' ? static_cast<int>(std::strtol(rest + 1, nullptr, 10)) : 0;
     } else {
       options.url = argv[i];
     }
   }
-  if (options.url.empty()) {
-    g_printerr("usage: bare_webview URL [--bridge] [--show-after MS] [--program-renderer]\n");
+  if (options.url.empty() || options.width <= 0 || options.height <= 0) {
+    g_printerr(
+        "usage: bare_webview URL [--bridge] [--show-after MS] [--program-renderer] [--size WxH]\n");
     return 2;
   }
   gtk_init(&argc, &argv);

@@ -5,8 +5,9 @@ loads, both measured the same way in the same run; and what a long run of failur
 1. From the start page, the bench sends the page to an address where nothing listens (refused) or
    to a small page of the local site that is answered at once (baseline), and reads the window's
    title (xdotool, every few milliseconds) until it is the new page's: the load-error page's
-   headline, or the small page's title. Both times carry the same reading overhead; medians and
-   their ratio are printed.
+   headline, or the small page's title. Both times carry the same reading overhead. The two do
+   different work (a refused connection and the program's own page against a page that is
+   fetched and drawn), so the table gives each as a row of its own, without a ratio.
 2. A local server that takes every connection and closes it at once makes every load fail. The
    bench presses the load-error page's "Try again" (Return) until `--failures` connections have
    been closed that way, then prints the UI and web processes' RSS before and after, the time it
@@ -121,8 +122,10 @@ def main():
             print(f"sent to title, median of {args.rounds}: load-error page {median(failed):.1f} ms "
                   f"(max {max(failed):.1f}), page that loads {median(loaded):.1f} ms "
                   f"(max {max(loaded):.1f}), ratio {median(failed) / median(loaded):.2f}")
-            rows = [{"measure": "load-error page shown (bare: a page that loads)", "unit": "ms",
-                     "ours": failed, "bare": loaded}]
+            rows = [{"measure": "load-error page shown, from the navigation to its title", "unit": "ms",
+                     "ours": failed, "bare": []},
+                    {"measure": "a small page that loads, the same way (for reading the row above)", "unit": "ms",
+                     "ours": loaded, "bare": []}]
 
             server = ClosingServer(REFUSED_PORT)
             history_before = page.run("return history.length;")

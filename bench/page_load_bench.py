@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """What the page scripts add to a page's DOMContentLoaded, against the same page with the scripts
 switched off in the same run: the page is loaded as the top-level document (with the page scripts)
-and, inside it, in a frame (frames get none of them).
+and, inside it, in a frame (frames get none of them) as large as the window's page area, so that
+both documents lay out the same elements in a viewport of the same size.
 
 From the page's navigation timing and marks of its own listeners:
 - the DOMContentLoaded dispatch (its start to its end), top-level page against the frame;
@@ -64,7 +65,8 @@ READ_MARKS = """
 def page_body(in_frame):
     parts = ["<!doctype html><html><head><meta charset='utf-8'><title>load</title>", MARKS, "</head><body>"]
     if not in_frame:
-        parts.append("<iframe src='/frame.html' style='width: 800px; height: 400px'></iframe>")
+        parts.append("<iframe src='/frame.html' style='display: block; border: 0; width: 100vw; height: 100vh'>"
+                     "</iframe>")
     for i in range(3000):
         parts.append(f"<div class='card c{i % 50} lang-{i % 7}' id='e{i}'><span class='t'>item {i}</span></div>")
     for i in range(1000):
@@ -103,7 +105,7 @@ def main():
         bare = median([s["frame"][key] for s in samples])
         ratio = f"{ours / bare:.1f}x" if bare > 0 else "n/a (0 in the frame)"
         print(f"{label}: {ours:.2f} / {bare:.2f} = {ratio}")
-        print(json.dumps({"measure": f"{label}, top-level page (bare: in a frame, without page scripts)",
+        print(json.dumps({"measure": f"{label}, top-level page (bare: in a frame of the same size, without page scripts)",
                           "unit": "ms", "ours": [s["page"][key] for s in samples],
                           "bare": [s["frame"][key] for s in samples]}))
     print(f"load average at end: {load_average()}")

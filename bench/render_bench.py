@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Drawing cost of the program against the bare GTK window with a web view (bare_webview), started
-in turns in one headless session on the same local page: a box that moves, turns and casts a
+"""Drawing cost of the program against the bare GTK window with a web view (bare_webview) drawing
+with the program's choice of WebKit renderer and at the same size, started in turns in one headless
+session on the same local page: a box that moves, turns and casts a
 shadow at every animation frame (site/animation.html). Over five seconds after the page loaded:
 the CPU time of the process and its web and network processes, and the frames the page drew.
 
@@ -60,7 +61,7 @@ def main():
         site.routes["/bench.html"] = lambda handler: handler.send_body(
             200, body, "text/html", {"Cache-Control": "no-store"})
         marks = Marks(site, "/render-mark", bytes.decode)
-        sides = {"ours": [ours], "bare": [bare, PAGE]}
+        sides = {"ours": [ours], "bare": [bare, PAGE, "--program-renderer"]}
         for index in range(args.rounds):
             for side in ("ours", "bare") if index % 2 == 0 else ("bare", "ours"):
                 marks.drain()
@@ -75,8 +76,9 @@ def main():
                     stop(pid)
                 time.sleep(0.5)
 
-    for measure, unit, key in (("CSS animation, 5 s: CPU time of all processes", "s", "cpu"),
-                               ("CSS animation, 5 s: frames drawn", "frames", "frames")):
+    like = "(bare: program's renderer)"
+    for measure, unit, key in ((f"CSS animation, 5 s: CPU time of all processes {like}", "s", "cpu"),
+                               (f"CSS animation, 5 s: frames drawn {like}", "frames", "frames")):
         print(json.dumps({"measure": measure, "unit": unit,
                           "ours": [round(r[key], 3) for r in results["ours"]],
                           "bare": [round(r[key], 3) for r in results["bare"]]}))

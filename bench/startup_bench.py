@@ -1,21 +1,26 @@
 #!/usr/bin/python3
-"""Start-up and memory of the program against a bare GTK window with a web view (bare_webview),
-started in turns in one headless session, both on the same local page:
+"""Start-up and memory of the program as it ships against a bare GTK window with a web view
+(bare_webview) doing the same work, started in turns in one headless session (with a stand-in tray
+host on its bus, so that the tray is on for real), all on the same local page:
 
-- exec -> first window mapped (X MapNotify, seen by map_watch); the program shows its window 50 ms
-  after building it, by design, so the bare side is given those 50 ms too;
-- exec -> DOMContentLoaded of the page (the page reports its navigation timing on the wall clock);
-- both again against the bare window set up as the program sets up its own: built hidden and shown
-  50 ms later (`--show-after 50`; the window is then mapped while the web process starts, and the
-  two share the CPUs) and with the program's choice of WebKit renderer for the machine
-  (`--program-renderer`), so that what is left is the program's own cost;
-- total PSS of the process and its web and network processes after the page loaded, and what one
-  more window adds (a second launch of the program; SIGUSR1 for the bare one); the same as USS
-  (private pages only), which other programs on the machine do not move.
+- the shipped build (config/ with the start page on the bench site and an activation shortcut:
+  selo-bench-shipped) against bare_webview set up as the program sets up its window: built hidden
+  and shown 50 ms later (`--show-after 50`), the same size, and the program's choice of WebKit
+  renderer (`--program-renderer`), so that what is left is the program's own cost:
+  exec -> first window mapped (X MapNotify, seen by map_watch) and exec -> DOMContentLoaded (the
+  page reports its navigation timing on the wall clock);
+- what the tray and the shortcut each cost: the shipped build against the same build without it;
+- the renderer choice on its own: the bare window with the program's choice against the bare
+  window as WebKit comes;
+- total PSS and USS (private pages only, which other programs on the machine do not move) of the
+  process and its web and network processes after the page loaded: the shipped build against the
+  bare window, and against the builds without the tray and without the shortcut;
+- what one more window of the same site adds: the multi-window bench build (a second launch)
+  against the bare window (SIGUSR1), both 900x640 with the program's renderer; the notes say how
+  many web processes each then has.
 
 Prints one JSON line per measure, {"measure", "unit", "ours": [...], "bare": [...]}; bench/run
-makes the table. Programs come from SELO_BENCH_BIN (or --bin-dir): selo-bench-bridge, bare_webview
-and map_watch.
+makes the table. Programs come from SELO_BENCH_BIN (or --bin-dir).
 
     /usr/bin/python3 bench/startup_bench.py [--bin-dir BUILD/bench-bin] [--rounds 40] [--memory-rounds 6]
 """
@@ -39,6 +44,8 @@ from harness.session import Session  # noqa: E402
 PORT = 18711
 PAGE = f"https://127.0.0.1:{PORT}/bench.html"
 DESIGNED_SHOW_DELAY_MS = 50
+# The shipped configuration's window: 1200x780, at least 1000x800.
+SHIPPED_SIZE = "1200x800"
 # How long the processes get to settle after the page loaded before their memory is read.
 SETTLE_SECONDS = 1.5
 QUIET_SECONDS = 0.5
@@ -141,21 +148,36 @@ def timing_round(session, marks, watch, argv):
     return {"mapped": mapped_ms, "loaded": loaded_ms}
 
 
-def memory_round(session, marks, watch, argv, more_window):
+def web_processes(pid):
+    count = 0
+    for member in descendants(pid):
+        try:
+            with open(f"/proc/{member}/comm") as comm:
+                count += comm.read().startswith("WebKitWebProces")
+        except OSError:
+            pass
+    return count
+
+
+def memory_round(session, marks, watch, argv, more_window=None):
+    """Memory after the load and, with more_window, what one more window adds once it loaded too."""
     marks.drain()
     pid, _, _ = start(session, watch, argv)
     try:
         marks.next()
         time.sleep(SETTLE_SECONDS)
         one = memory_mib(pid)
+        if more_window is None:
+            return one
+        alone = web_processes(pid)
         more_window(pid)
         marks.next()
         time.sleep(SETTLE_SECONDS)
         two = memory_mib(pid)
+        return {"pss": two["pss"] - one["pss"], "uss": two["uss"] - one["uss"],
+                "web_processes": (alone, web_processes(pid))}
     finally:
         stop(pid)
-    return {"pss": one["pss"], "uss": one["uss"],
-            "window_pss": two["pss"] - one["pss"], "window_uss": two["uss"] - one["uss"]}
 
 
 def add_bin_dir_option(parser):
@@ -163,13 +185,27 @@ def add_bin_dir_option(parser):
                                                             os.path.join(ROOT, "build-bench", "bench-bin")))
 
 
+def bench_program(bin_dir, name):
+    """The path of a bench program in bin_dir; ends the bench if it is missing."""
+    path = os.path.join(bin_dir, name)
+    if not os.access(path, os.X_OK):
+        sys.exit(f"no program at {path}: build it first (bench/run does)")
+    return path
+
+
 def programs(bin_dir):
-    """The program, the bare window and the map watcher in bin_dir; ends the bench if one is missing."""
-    paths = [os.path.join(bin_dir, name) for name in ("selo-bench-bridge", "bare_webview", "map_watch")]
-    for path in paths:
-        if not os.access(path, os.X_OK):
-            sys.exit(f"no program at {path}: build it first (bench/run does)")
-    return paths
+    """The bridge bench build, the bare window and the map watcher in bin_dir."""
+    return [bench_program(bin_dir, name) for name in ("selo-bench-bridge", "bare_webview", "map_watch")]
+
+
+def in_turns(rounds, sides, measure):
+    """measure(side) for every side, `rounds` times, the order reversed every other round; gives
+    {side: [results]}."""
+    results = {side: [] for side in sides}
+    for index in range(rounds):
+        for side in sides if index % 2 == 0 else list(reversed(sides)):
+            results[side].append(measure(side))
+    return results
 
 
 def serve_bench_page(site):
@@ -187,50 +223,62 @@ def main():
     parser.add_argument("--rounds", type=int, default=40, help="starts of each for the times")
     parser.add_argument("--memory-rounds", type=int, default=6, help="starts of each for the memory")
     args = parser.parse_args()
-    ours, bare, watch = programs(args.bin_dir)
+    bare, watch = (bench_program(args.bin_dir, name) for name in ("bare_webview", "map_watch"))
+    shipped = [bench_program(args.bin_dir, f"selo-bench-{name}")
+               for name in ("shipped", "shipped-no-tray", "shipped-no-shortcut")]
+    windows = bench_program(args.bin_dir, "selo-bench-bridge")
 
-    timings = {"ours": [], "bare": [], "bare_as_program": []}
-    results = {"ours": [], "bare": []}
+    bare_like = [bare, PAGE, "--show-after", str(DESIGNED_SHOW_DELAY_MS), "--size", SHIPPED_SIZE]
+    timed = {"shipped": [shipped[0]], "no_tray": [shipped[1]], "no_shortcut": [shipped[2]],
+             "bare": [*bare_like, "--program-renderer"], "bare_as_webkit_comes": bare_like}
     with Session() as session, FixtureSite(http_port=None, https_port=PORT) as site:
+        tray = session.start_status_notifier_watcher()
         serve_bench_page(site)
         marks = Marks(site)
-        sides = {
-            "ours": ([ours], lambda pid: subprocess.run([ours], env=session.env, timeout=60, check=True)),
-            "bare": ([bare, PAGE], lambda pid: os.kill(pid, signal.SIGUSR1)),
+        # One unmeasured start of each fills the disk cache and the programs' data folders; the
+        # shipped build's icon must then be in the tray host.
+        for argv in timed.values():
+            memory_round(session, marks, watch, argv)
+        if not any(entry["event"] == "registered" for entry in tray.recording.entries()):
+            sys.exit("the shipped build's tray icon never registered with the tray host")
+        # Starts ended at the load, so that many rounds fit; the memory after letting the
+        # processes settle.
+        timings = in_turns(args.rounds, list(timed),
+                           lambda side: timing_round(session, marks, watch, timed[side]))
+        memory = in_turns(args.memory_rounds, ["shipped", "no_tray", "no_shortcut", "bare"],
+                          lambda side: memory_round(session, marks, watch, timed[side]))
+        window_sides = {
+            "ours": ([windows], lambda pid: subprocess.run([windows], env=session.env, timeout=60, check=True)),
+            "bare": ([bare, PAGE, "--program-renderer"], lambda pid: os.kill(pid, signal.SIGUSR1)),
         }
-        timed = {**{side: argv for side, (argv, _) in sides.items()},
-                 "bare_as_program": [bare, PAGE, "--show-after", str(DESIGNED_SHOW_DELAY_MS),
-                                     "--program-renderer"]}
-        # One unmeasured start of each fills the disk cache and the program's data folder.
-        for argv, more in sides.values():
-            memory_round(session, marks, watch, argv, more)
-        # Taken in turns; the times from starts ended at the load, so that many rounds fit, the
-        # memory after letting the processes settle.
-        order = list(timed)
-        for index in range(args.rounds):
-            for side in order if index % 2 == 0 else reversed(order):
-                timings[side].append(timing_round(session, marks, watch, timed[side]))
-        for index in range(args.memory_rounds):
-            for side in ("ours", "bare") if index % 2 == 0 else ("bare", "ours"):
-                argv, more = sides[side]
-                results[side].append(memory_round(session, marks, watch, argv, more))
+        window = in_turns(args.memory_rounds, list(window_sides),
+                          lambda side: memory_round(session, marks, watch, *window_sides[side]))
+    for side, rounds in window.items():
+        print(f"web processes with one window and with two, {side}: {[r['web_processes'] for r in rounds]}")
 
-    def row(measure, unit, rounds, key, bare_offset=0.0):
+    def row(measure, unit, results, key, ours, bare):
         print(json.dumps({"measure": measure, "unit": unit,
-                          "ours": [round(r[key], 2) for r in rounds["ours"]],
-                          "bare": [round(r[key] + bare_offset, 2) for r in rounds["bare"]]}))
+                          "ours": [round(r[key], 2) for r in results[ours]],
+                          "bare": [round(r[key], 2) for r in results[bare]]}))
 
-    row(f"exec -> window mapped (bare + the designed {DESIGNED_SHOW_DELAY_MS} ms)", "ms", timings,
-        "mapped", DESIGNED_SHOW_DELAY_MS)
-    row("exec -> DOMContentLoaded", "ms", timings, "loaded")
-    as_program = {"ours": timings["ours"], "bare": timings["bare_as_program"]}
-    like = f"bare shown {DESIGNED_SHOW_DELAY_MS} ms after building it, program's renderer"
-    row(f"exec -> window mapped ({like})", "ms", as_program, "mapped")
-    row(f"exec -> DOMContentLoaded ({like})", "ms", as_program, "loaded")
-    row("total PSS after load (all processes)", "MiB", results, "pss")
-    row("PSS one more window adds", "MiB", results, "window_pss")
-    row("total USS after load (private pages, all processes)", "MiB", results, "uss")
-    row("USS one more window adds", "MiB", results, "window_uss")
+    like = f"bare: shown {DESIGNED_SHOW_DELAY_MS} ms after building it, same size, program's renderer"
+    row(f"exec -> window mapped, shipped build ({like})", "ms", timings, "mapped", "shipped", "bare")
+    row(f"exec -> DOMContentLoaded, shipped build ({like})", "ms", timings, "loaded", "shipped", "bare")
+    for side, what in (("no_tray", "tray"), ("no_shortcut", "activation shortcut")):
+        for key, event in (("mapped", "window mapped"), ("loaded", "DOMContentLoaded")):
+            row(f"{what}: exec -> {event} (bare: the shipped build without the {what})", "ms", timings,
+                key, "shipped", side)
+    for key, event in (("mapped", "window mapped"), ("loaded", "DOMContentLoaded")):
+        row(f"renderer: exec -> {event}, bare window with the program's choice (bare: as WebKit comes)",
+            "ms", timings, key, "bare", "bare_as_webkit_comes")
+    for key, name in (("pss", "PSS"), ("uss", "USS (private pages)")):
+        row(f"total {name} after load, all processes, shipped build (bare: same size, program's renderer)",
+            "MiB", memory, key, "shipped", "bare")
+        for side, what in (("no_tray", "tray"), ("no_shortcut", "activation shortcut")):
+            row(f"{what}: total {name} after load (bare: the shipped build without the {what})", "MiB",
+                memory, key, "shipped", side)
+        row(f"{name} one more window of the same site adds (bare: one more bare window, program's renderer)",
+            "MiB", window, key, "ours", "bare")
 
 
 if __name__ == "__main__":

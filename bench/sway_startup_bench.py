@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Start-up under Wayland: the program against the bare GTK window with a web view (bare_webview),
-both on GDK's Wayland backend in a headless sway session (tests/e2e/harness/wayland_session.py),
-started in turns on the same local page:
+"""Start-up under Wayland: the program as it ships (selo-bench-shipped, with the session's tray host
+and the desktop portal's GlobalShortcuts for its shortcut) against the bare GTK window with a web
+view (bare_webview: shown 50 ms after building it, the same size, the program's renderer), both on
+GDK's Wayland backend in a headless sway session (tests/e2e/harness/wayland_session.py), started in
+turns on the same local page:
 
-- exec -> first window mapped (sway's "new" window event for the started process; the bare side
-  is given the program's designed 50 ms before it shows its window, as in startup_bench.py);
+- exec -> first window mapped (sway's "new" window event for the started process);
 - exec -> DOMContentLoaded of the page (the page reports its navigation timing on the wall clock).
 
 Prints one JSON line per measure, {"measure", "unit", "ours": [...], "bare": [...]}; bench/run
@@ -27,8 +28,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 
 from harness.server import FixtureSite  # noqa: E402
 from harness.wayland_session import WaylandSession  # noqa: E402
-from startup_bench import (DESIGNED_SHOW_DELAY_MS, PAGE, PORT, QUIET_SECONDS, Marks,  # noqa: E402
-                           add_bin_dir_option, programs, serve_bench_page, stop)
+from startup_bench import (DESIGNED_SHOW_DELAY_MS, PAGE, PORT, QUIET_SECONDS, SHIPPED_SIZE,  # noqa: E402
+                           Marks, add_bin_dir_option, bench_program, serve_bench_page, stop)
 
 
 class NewWindows:
@@ -81,11 +82,13 @@ def main():
     add_bin_dir_option(parser)
     parser.add_argument("--rounds", type=int, default=20, help="starts of each")
     args = parser.parse_args()
-    ours, bare, _ = programs(args.bin_dir)
+    ours, bare = (bench_program(args.bin_dir, name) for name in ("selo-bench-shipped", "bare_webview"))
     sides = {"ours": [ours], "bare": [bare, PAGE, "--show-after", str(DESIGNED_SHOW_DELAY_MS),
-                                     "--program-renderer"]}
+                                     "--size", SHIPPED_SIZE, "--program-renderer"]}
     timings = {side: [] for side in sides}
     with WaylandSession() as session, FixtureSite(http_port=None, https_port=PORT) as site:
+        session.start_tray_host()
+        session.start_shortcuts_portal()
         serve_bench_page(site)
         marks = Marks(site)
         windows = NewWindows(session)
@@ -99,9 +102,9 @@ def main():
         finally:
             windows.close()
 
-    like = f"bare shown {DESIGNED_SHOW_DELAY_MS} ms after building it, program's renderer"
-    for measure, key in ((f"sway: exec -> window mapped ({like})", "mapped"),
-                         (f"sway: exec -> DOMContentLoaded ({like})", "loaded")):
+    like = f"bare: shown {DESIGNED_SHOW_DELAY_MS} ms after building it, same size, program's renderer"
+    for measure, key in ((f"sway: exec -> window mapped, shipped build ({like})", "mapped"),
+                         (f"sway: exec -> DOMContentLoaded, shipped build ({like})", "loaded")):
         print(json.dumps({"measure": measure, "unit": "ms",
                           "ours": [round(r[key], 2) for r in timings["ours"]],
                           "bare": [round(r[key], 2) for r in timings["bare"]]}))
