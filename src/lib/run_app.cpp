@@ -1,6 +1,7 @@
 #include "lib/run_app.h"
 
 #include <optional>
+#include <thread>
 
 #include "app/attention/attention.h"
 #include "app/autostart/autostart_entry.h"
@@ -8,6 +9,7 @@
 #include "app/invoke/dispatcher.h"
 #include "app/invoke/web_download.h"
 #include "app/permissions.h"
+#include "app/window/init_scripts.h"
 #include "lib/lifecycle.h"
 #include "lib/setup_app.h"
 #include "shell/app_builder.h"
@@ -41,6 +43,9 @@ void run_app(const std::vector<std::string>& command_line) {
 
   if (selo.windows.empty()) util::fatal("At least one window configuration is required");
   const app::WindowConfig& first = selo.windows.front();
+  // The page scripts are unpacked, and the public suffix table spliced into them, on another core
+  // while GTK starts: the first window then finds them made and asks for its page sooner.
+  std::thread page_scripts([&first] { (void)app::initialization_scripts(first); });
   const bool hide_on_close = first.hide_on_close;
   const bool tray = selo.system_tray.current();
   const bool multi_window = selo.multi_window;
@@ -83,6 +88,7 @@ void run_app(const std::vector<std::string>& command_line) {
 
   auto application = std::move(builder).build(std::move(*context));
   if (!application) util::fatal("error while building shell application", application.error());
+  page_scripts.join();
   application.value()->run(handle_run_event);
   __builtin_unreachable();  // The event loop ends the process itself.
 }

@@ -39,20 +39,21 @@ util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
     return installed;
   app::show_start_at_login(app);
   auto main_window = app::create_main_window(app, captures.selo, captures.shell);
-  if (auto tray = app::setup_tray(app, captures.tray, captures.selo.system_tray_path,
-                                  captures.multi_window, captures.start_hidden);
-      !tray) {
-    util::fatal("Unexpected error", tray.error());
-  }
-  app::register_activation_shortcut(app, captures.activation_shortcut);
   if (!captures.start_hidden) {
-    // Built hidden and shown a moment later, once the first layout has happened.
+    // Built hidden and shown a moment later, once the first layout has happened; the moment counts
+    // from the window's building, not from the tray's and the shortcut's set-up below.
     app.run_on_main_after(std::chrono::milliseconds(50), [main_window] {
       if (auto shown = main_window->show(); !shown) {
         util::fatal("Unexpected error", shown.error());
       }
     });
   }
+  if (auto tray = app::setup_tray(app, captures.tray, captures.selo.system_tray_path,
+                                  captures.multi_window, captures.start_hidden);
+      !tray) {
+    util::fatal("Unexpected error", tray.error());
+  }
+  app::register_activation_shortcut(app, captures.activation_shortcut);
   return {};
 }
 
