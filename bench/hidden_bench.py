@@ -6,7 +6,7 @@ server holds for 10 s), in turns in one headless session with a stand-in tray ho
 
 The program as it ships (selo-bench-shipped) is hidden by its window's close button; the bare
 window is minimised by the window manager. After --settle seconds, over the next --seconds:
-- the CPU time of the process and its web and network processes;
+- the CPU time of the process and its web and network processes (the notes give each process's);
 - how often the UI process was woken: its voluntary and involuntary context switches, of the main
   thread and of all its threads (the notes name the threads that woke);
 then, --pss-after seconds after the window went away (the default takes them at the end of the
@@ -34,11 +34,26 @@ from harness.desktop import net_wm_state  # noqa: E402
 from harness.server import FixtureSite  # noqa: E402
 from harness.session import Session  # noqa: E402
 from harness.wait import wait_for  # noqa: E402
-from render_bench import cpu_seconds  # noqa: E402
+from render_bench import TICKS_PER_SECOND, cpu_seconds  # noqa: E402
 from startup_bench import (PAGE, PORT, SHIPPED_SIZE, Marks, add_bin_dir_option, bench_program,  # noqa: E402
                            descendants, in_turns, memory_mib)
 
 POLL_HOLD_SECONDS = 10
+
+
+def cpu_by_process(pid):
+    """{command name: CPU seconds so far} of the process and those below it."""
+    found = {}
+    for member in descendants(pid):
+        try:
+            with open(f"/proc/{member}/stat") as stat:
+                head, _, rest = stat.read().rpartition(")")
+        except OSError:
+            continue
+        fields = rest.split()
+        name = head.partition("(")[2]
+        found[name] = found.get(name, 0) + (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
+    return found
 
 
 def wakeups(pid):
@@ -88,16 +103,17 @@ def hidden_round(session, marks, argv, side, args):
         hide(session, app, side)
         hidden_at = time.monotonic()
         time.sleep(args.settle)
-        cpu_before, woken_before = cpu_seconds(pid), wakeups(pid)
+        cpu_before, each_before, woken_before = cpu_seconds(pid), cpu_by_process(pid), wakeups(pid)
         time.sleep(args.seconds)
-        cpu_after, woken_after = cpu_seconds(pid), wakeups(pid)
+        cpu_after, each_after, woken_after = cpu_seconds(pid), cpu_by_process(pid), wakeups(pid)
         time.sleep(max(0.0, hidden_at + args.pss_after - time.monotonic()))
         memory = memory_mib(pid)
         members = len(descendants(pid))
         app.running()
     by_name, main = woken_threads(pid, woken_before, woken_after)
-    print(f"{side}: {members} processes; UI process threads woken in {args.seconds:g} s: "
-          f"{dict(sorted(by_name.items(), key=lambda item: -item[1]))}", flush=True)
+    each = {name: round(seconds - each_before.get(name, 0), 2) for name, seconds in each_after.items()}
+    print(f"{side}: {members} processes; CPU seconds in {args.seconds:g} s by process: {each}; UI process "
+          f"threads woken: {dict(sorted(by_name.items(), key=lambda item: -item[1]))}", flush=True)
     return {"cpu": cpu_after - cpu_before, "main": main, "threads": sum(by_name.values()), **memory}
 
 
