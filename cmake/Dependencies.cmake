@@ -6,6 +6,7 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 # GModule asks for every symbol of the executable to be exported (for GtkBuilder's signal lookup by
 # name, which the program does not use); that put about a thousand symbols into its dynamic symbol
 # table, 120 KB of the executable and work for the loader at every start.

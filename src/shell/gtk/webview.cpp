@@ -6,6 +6,7 @@
 #include "shell/gtk/file_chooser.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/internal_url_answers.h"
 #include "shell/gtk/load_errors.h"
 #include "shell/gtk/local_scheme_guard.h"
 #include "shell/gtk/page_print.h"
@@ -147,6 +148,7 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
   if (spec.load_error_page) show_load_errors(view.get(), spec.load_error_page);
   handle_permission_requests(view.get(), spec.permissions);
   choose_files_for_uploads(view.get());
+  answer_internal_url_questions(view.get(), spec.internal_urls);
   if (!spec.pages_may_open_local_scheme) refuse_local_scheme_navigations(view.get());
   if (spec.new_window_handler) {
     g_signal_connect_data(
