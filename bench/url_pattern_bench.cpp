@@ -25,13 +25,18 @@ std::string of_longest_length(std::string start, char filler) {
 }
 
 // Addresses a link may have: the site's own, another site, one that almost ends as a hostile
-// pattern wants, and a run of one letter.
+// pattern wants, a run of one letter, and a thousand dots (where a backtracking engine takes about
+// a second over the first hostile pattern).
 std::vector<std::string> addresses() {
+  std::string dotted = "https://";
+  while (dotted.size() < shell::UrlPattern::max_input_length) dotted += "a.";
+  dotted.resize(shell::UrlPattern::max_input_length);
   return {
       of_longest_length("https://jobs.eu.example.com/offer/42?q=", 'a'),
       of_longest_length("https://a.b.c.example.net/search?q=", 'z'),
       of_longest_length("https://www.example.org/", 'x') + "y",
       of_longest_length("", 'a'),
+      dotted,
   };
 }
 
