@@ -439,5 +439,22 @@ class ConfiguredPatternTest(RoutingWindow):
         self.assertNotIn("internal_url_regex", self.app.stderr())
 
 
+class RefusedPatternTest(RoutingWindow):
+    """A pattern RE2 cannot take (a lookahead) is named once at start-up, whatever the windows, and the
+    domain rule decides."""
+    PROGRAM = "routing-refused"
+
+    def test_a_refused_pattern_is_named_once_and_the_domain_rule_decides(self):
+        self.click_link(f"{OTHER_HOST}/landing.html?1")
+        self.assertEqual(self.wait_opened(1), [f"{OTHER_HOST}/landing.html?1"])
+        self.load(PAGE)
+        self.page.run(f"window.open({json.dumps(SITE + '/landing.html?popup')});")
+        self.page.wait_ready(href_contains="?popup")
+        self.app.wait_for_window(count=2)
+        self.assertEqual(self.opened(), [f"{OTHER_HOST}/landing.html?1"])
+        self.assertEqual(self.app.stderr().count("[Selo] Invalid internal_url_regex pattern: invalid perl operator: (?!"),
+                         1)
+
+
 if __name__ == "__main__":
     unittest.main()
