@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "shell/geometry.h"
@@ -16,11 +15,12 @@ namespace shell {
 
 enum class Theme { Light, Dark };
 
-// One argument of a call into the page, by the name the function's body reads it under. It reaches
-// the page as a value of its own, never as script text, so nothing in it needs quoting.
+// One text argument of a call into the page, by the name the function's body reads it under. It
+// reaches the page as a string value of its own, never as script text, so nothing in it needs
+// quoting.
 struct PageArgument {
   std::string name;
-  std::variant<std::string, double> value;
+  std::string value;
 };
 
 class Window {

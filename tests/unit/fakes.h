@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "shell/app.h"
@@ -74,8 +73,7 @@ class FakeWindow : public shell::Window {
                                   std::vector<shell::PageArgument> arguments) override {
     if (failing) return util::error("window is gone");
     nlohmann::json values = nlohmann::json::object();
-    for (auto& argument : arguments)
-      std::visit([&](const auto& value) { values[argument.name] = value; }, argument.value);
+    for (const auto& argument : arguments) values[argument.name] = argument.value;
     std::lock_guard lock(page_calls_mutex_);
     page_calls.push_back(body + " " + values.dump());
     page_calls_changed_.notify_all();

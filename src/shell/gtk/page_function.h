@@ -10,9 +10,9 @@
 
 namespace shell::gtk {
 
-// Calls `body` with `arguments` in the top-level frame, in the page's world or the named script
-// world, and does not wait for its result. Main thread.
+// Calls `body` with `arguments` in the page's world of the top-level frame, where the page scripts
+// keep what the program calls, and does not wait for its result. Main thread.
 void call_page_function(WebKitWebView* view, std::string_view body,
-                        const std::vector<PageArgument>& arguments, const char* world = nullptr);
+                        const std::vector<PageArgument>& arguments);
 
 }  // namespace shell::gtk
