@@ -232,7 +232,7 @@ EXPECTED_MENU = [
         ["Minimize", "app.minimize", ""], ["Maximize", "app.maximize", ""], "---",
         ["Toggle Always on Top", "app.always_on_top", ""], "---",
         ["Close Window", "app.close-window", "<Primary>w"]]},
-    {"title": "Help", "items": [["Built with Selo V3.11.2", "app.selo_github_link", ""]]},
+    {"title": "Help", "items": [["Built with Selo V3.11.2", "app.open_project_home_page", ""]]},
 ]
 
 
@@ -274,7 +274,7 @@ class MenuTest(unittest.TestCase):
             self.session.set_clipboard("the person's own text")
             self.page.run("const e = document.getElementById('editor'); e.value = 'x'; e.focus(); return 1;")
             refused = ("clear_cache_restart", "forget_site_permissions", "quit", "paste_and_match_style",
-                       "copy_url", "selo_github_link", "new_window", "paste", "cut", "copy", "undo",
+                       "copy_url", "open_project_home_page", "new_window", "paste", "cut", "copy", "undo",
                        "close-window")
             for action in refused:
                 with self.subTest(action=action):

@@ -235,7 +235,9 @@ void AppMenu::activate_standard(StandardItem which) {
       (void)(maximized && maximized.value() ? window->unmaximize() : window->maximize());
       break;
     }
-    default:
+    // Carried out above, without a window.
+    case StandardItem::About:
+    case StandardItem::Quit:
       break;
   }
 }

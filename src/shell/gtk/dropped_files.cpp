@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "shell/dropped_paths.h"
 #include "shell/embedded_config.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/page_function.h"
 #include "shell/gtk/webview.h"
+#include "util/random_token.h"
 
 namespace shell::gtk {
 
@@ -90,9 +93,9 @@ Staging* staging_for(GtkWidget* view, GdkDragContext* context) {
   return staging;
 }
 
-void run_page_script(GtkWidget* view, const std::string& script) {
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+void call_in_page(GtkWidget* view, std::string_view body,
+                  std::vector<PageArgument> arguments = {}) {
+  call_page_function(WEBKIT_WEB_VIEW(view), body, arguments);
 }
 
 // Emits the held leave and drop again, as GTK gave them, now for the engine. The drop's handlers
@@ -154,10 +157,10 @@ void on_examined(Staging& staging, std::vector<std::string> files) {
   }
   staging.files = std::move(files);
   staging.phase = Phase::Choosing;
-  GCharPtr id(g_uuid_string_random());
-  staging.marker = std::string(marker_prefix) + id.get();
+  staging.marker = std::string(marker_prefix) + util::random_token();
   // The engine runs the script as if the person had clicked, so that the input may ask.
-  run_page_script(staging.view, "window.__seloStageDroppedFiles('" + staging.marker + "')");
+  call_in_page(staging.view, "window.__seloStageDroppedFiles(marker)",
+               {{"marker", staging.marker}});
 }
 
 // What the worker looks at, and what it found.
@@ -243,11 +246,11 @@ gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, gint x, gint y, 
     // Sent before the engine passes the drop on, so that the page's drop carries the files, and
     // taken back once it did, so that no later drop does (the page never sees a drop that lands
     // in a frame).
-    run_page_script(view, "window.__seloArmDroppedFiles(true)");
+    call_in_page(view, "window.__seloArmDroppedFiles(true)");
     g_idle_add_full(
         G_PRIORITY_LOW,
         [](gpointer data) {
-          run_page_script(GTK_WIDGET(data), "window.__seloArmDroppedFiles(false)");
+          call_in_page(GTK_WIDGET(data), "window.__seloArmDroppedFiles(false)");
           return G_SOURCE_REMOVE;
         },
         g_object_ref(view), g_object_unref);

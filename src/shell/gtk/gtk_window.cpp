@@ -8,6 +8,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/keep_above.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/page_function.h"
 #include "shell/gtk/page_print.h"
 #include "shell/gtk/page_title.h"
 #include "shell/gtk/token_presenter.h"
@@ -407,15 +408,13 @@ util::Status GtkShellWindow::print_page() {
   });
 }
 
-util::Status GtkShellWindow::evaluate_script(std::string script) {
+util::Status GtkShellWindow::call_page_function(std::string body,
+                                                std::vector<PageArgument> arguments) {
   auto self = shared_from_this();
   if (destroyed_) return gone();
   // Fire and forget: queue it without waiting for the main thread.
-  post_to_main([self, script = std::move(script)] {
-    if (self->destroyed_) return;
-    webkit_web_view_evaluate_javascript(self->view_.get(), script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+  post_to_main([self, body = std::move(body), arguments = std::move(arguments)] {
+    if (!self->destroyed_) gtk::call_page_function(self->view_.get(), body, arguments);
   });
   return {};
 }

@@ -68,7 +68,7 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   util::Status paste_as_plain_text() override;
   util::Status show_find_bar() override;
   util::Status print_page() override;
-  util::Status evaluate_script(std::string script) override;
+  util::Status call_page_function(std::string body, std::vector<PageArgument> arguments) override;
   void clear_browsing_data(std::function<void(util::Status)> done) override;
   void http_session(const std::string& url,
                     std::function<void(util::Result<HttpSession>)> done) override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/url.h"
 
 namespace shell::gtk {
 
@@ -56,13 +57,8 @@ std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
 std::string origin_of(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr) return {};
-  OwnedPtr<GUri, g_uri_unref> parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
-  if (!parsed || g_uri_get_host(parsed.get()) == nullptr) return {};
-  std::string origin =
-      std::string(g_uri_get_scheme(parsed.get())) + "://" + g_uri_get_host(parsed.get());
-  if (g_uri_get_port(parsed.get()) > 0)
-    origin += ":" + std::to_string(g_uri_get_port(parsed.get()));
-  return origin;
+  const auto parsed = parse_url(uri);
+  return parsed ? parsed->origin : std::string();
 }
 
 void settle(WebKitPermissionRequest* request, bool allowed) {

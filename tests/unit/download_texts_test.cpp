@@ -1,5 +1,3 @@
-#include "util/download_message.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,31 +7,32 @@
 #include <optional>
 #include <string>
 
+#include "app/invoke/download_report.h"
+
 namespace {
 
-using util::DownloadMessageKind;
-using util::get_download_message_with_lang;
+using app::DownloadOutcome;
 
 enum class Lang { English, Chinese };
 
 struct Texts {
-  DownloadMessageKind kind;
+  DownloadOutcome kind;
   std::string english;
   std::string chinese;
 };
 
 const std::array<Texts, 3> texts{{
-    {DownloadMessageKind::Start, "Start downloading~", "开始下载中~"},
-    {DownloadMessageKind::Success, "Download successful, saved to download directory~",
+    {DownloadOutcome::Start, "Start downloading~", "开始下载中~"},
+    {DownloadOutcome::Success, "Download successful, saved to download directory~",
      "下载成功，已保存到下载目录~"},
-    {DownloadMessageKind::Failure, "Download failed, please check your network connection~",
+    {DownloadOutcome::Failure, "Download failed, please check your network connection~",
      "下载失败，请检查你的网络连接~"},
 }};
 
 // Asserts the language of all three texts for the same choice of language.
 void expect_language(const std::optional<std::string>& language, Lang expected) {
   for (const auto& t : texts) {
-    EXPECT_EQ(get_download_message_with_lang(t.kind, language),
+    EXPECT_EQ(app::download_outcome_text(t.kind, language),
               expected == Lang::Chinese ? t.chinese : t.english)
         << "language " << language.value_or("(none)");
   }

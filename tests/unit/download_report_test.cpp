@@ -1,9 +1,10 @@
-#include "app/invoke/download_progress.h"
+#include "app/invoke/download_report.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "app/invoke/commands.h"
@@ -19,7 +20,7 @@ using app::ProgressPace;
 using testsupport::http_head;
 using testsupport::HttpConnection;
 
-TEST(DownloadProgress, TextGivesThePercentageOrTheBytesSoFar) {
+TEST(DownloadReport, TextGivesThePercentageOrTheBytesSoFar) {
   struct Case {
     std::uint64_t received;
     std::optional<std::uint64_t> total;
@@ -46,7 +47,7 @@ TEST(DownloadProgress, TextGivesThePercentageOrTheBytesSoFar) {
   }
 }
 
-TEST(DownloadProgress, ReportsStartAfterASecondAndComeAtMostFourTimesASecond) {
+TEST(DownloadReport, ReportsStartAfterASecondAndComeAtMostFourTimesASecond) {
   const auto start = ProgressPace::Clock::time_point();
   ProgressPace pace(start);
   // (milliseconds since the start, whether a report then is shown)
@@ -62,7 +63,7 @@ TEST(DownloadProgress, ReportsStartAfterASecondAndComeAtMostFourTimesASecond) {
 
 // A slow body (about 1.4 s) between the start and success toasts: a few progress toasts updated in
 // place with the same key, taken away before the success toast, which offers the saved file.
-TEST(DownloadProgress, ASlowDownloadShowsProgressThenOffersTheFile) {
+TEST(DownloadReport, ASlowDownloadShowsProgressThenOffersTheFile) {
   testsupport::ScratchDir dir;
   testsupport::LocalHttpServer server;
   fakes::FakeApp app;
@@ -78,30 +79,39 @@ TEST(DownloadProgress, ASlowDownloadShowsProgressThenOffersTheFile) {
   });
   ASSERT_TRUE(app::download_file(app, {server.url("/slow"), "slow.bin", "en-US"}));
 
-  const auto& scripts = window->scripts;
-  ASSERT_GE(scripts.size(), 5u);
-  EXPECT_EQ(scripts.front(), R"(seloToast("Start downloading~");)");
-  std::vector<std::string> progress(scripts.begin() + 1, scripts.end() - 3);
+  // Each call as its body and its arguments.
+  std::vector<std::pair<std::string, nlohmann::json>> calls;
+  for (const std::string& call : window->page_calls) {
+    const auto split = call.find(" {");
+    calls.emplace_back(call.substr(0, split), nlohmann::json::parse(call.substr(split + 1)));
+  }
+  ASSERT_GE(calls.size(), 5u);
+  EXPECT_EQ(calls.front().first, "seloToast(message)");
+  EXPECT_EQ(calls.front().second["message"], "Start downloading~");
+  const std::vector progress(calls.begin() + 1, calls.end() - 3);
   ASSERT_FALSE(progress.empty());
   EXPECT_LE(progress.size(), 3u);
-  for (const std::string& script : progress) {
-    EXPECT_TRUE(script.starts_with(R"(seloToastProgress("download-)")) << script;
-    EXPECT_TRUE(script.ends_with(R"(%");)")) << script;
+  const auto key = progress.front().second["key"];
+  EXPECT_TRUE(key.get<std::string>().starts_with("download-")) << key;
+  for (const auto& [body, arguments] : progress) {
+    EXPECT_EQ(body, "seloToastProgress(key, message)");
+    EXPECT_EQ(arguments["key"], key);
+    EXPECT_TRUE(arguments["message"].get<std::string>().ends_with("%")) << arguments;
   }
-  const std::string key = progress.front().substr(18, progress.front().find(',') - 18);
-  EXPECT_EQ(scripts.end()[-3], "seloToastProgress(" + key + ", null);");
-  EXPECT_EQ(scripts.end()[-2],
-            R"(seloToast("Download successful, saved to download directory~");)");
-  const std::string offer = scripts.back();
-  ASSERT_TRUE(offer.starts_with(R"(seloToastAction("Show in folder", ")")) << offer;
+  EXPECT_EQ(calls.end()[-3].first, "seloToastProgress(key, null)");
+  EXPECT_EQ(calls.end()[-3].second, nlohmann::json({{"key", key}}));
+  EXPECT_EQ(calls.end()[-2].second["message"], "Download successful, saved to download directory~");
+  const auto& [offer, offered] = calls.back();
+  EXPECT_EQ(offer, "seloToastAction(label, token)");
+  EXPECT_EQ(offered["label"], "Show in folder");
 
-  const std::string token = offer.substr(35, offer.size() - 35 - 3);
+  const std::string token = offered["token"];
   EXPECT_EQ(token.size(), 32u);
   ASSERT_TRUE(app::show_download_in_folder(app, token));
   EXPECT_EQ(app.shown_in_folder, (std::vector<std::filesystem::path>{dir / "slow.bin"}));
 }
 
-TEST(DownloadProgress, OnlyTheLatestSavedFilesCanBeShownAndOnlyByTheirToken) {
+TEST(DownloadReport, OnlyTheLatestSavedFilesCanBeShownAndOnlyByTheirToken) {
   fakes::FakeApp app;
   EXPECT_EQ(app::show_download_in_folder(app, "anything").error(), "Unknown download");
   auto saved = std::make_shared<app::SavedDownloads>();
