@@ -472,7 +472,7 @@ class TrayTest(unittest.TestCase):
             window = app.wait_for_window()[0]
             item = watcher.wait_for_item()
             menu = "com.canonical.dbusmenu"
-            many = ", ".join(["1"] * 30000)
+            many = ", ".join(["1"] * 1000)
             clicks = ", ".join(["(1, 'clicked', <0>, uint32 0)"] * 1000)
             for method, arguments, error in (
                     (f"{menu}.AboutToShowGroup", f"([{many}],)", "LimitsExceeded"),
@@ -482,6 +482,18 @@ class TrayTest(unittest.TestCase):
                     (f"{menu}.EventGroup", "([(1, 'clicked', 0, 0)],)", "InvalidArgs")):
                 with self.subTest(method=method, error=error):
                     self.assertIn(error, call_fails(self.session, item.bus_name, "/MenuBar", method, arguments))
+            # A call longer than the tray ever reads (120 KB) costs its caller an error and the tray
+            # its connection; the tray comes back on a new one, under the same name, and serves its
+            # menu.
+            too_long = ", ".join(["1"] * 30000)
+            self.assertIn("Error", call_fails(self.session, item.bus_name, "/MenuBar", f"{menu}.AboutToShowGroup",
+                                              f"([{too_long}],)"))
+            events = lambda: [entry["event"] for entry in watcher.recording.entries()]
+            wait_for("the tray registered again", events,
+                     until=lambda seen: seen == ["registered", "unregistered", "registered"])
+            self.assertEqual(watcher.wait_for_item().bus_name, item.bus_name)
+            self.assertEqual([entry["properties"]["label"] for entry in item.menu_entries()],
+                             ["New Window", "Hide", "Show", "Quit"])
             # From another connection, a flood of clicks on "New Window" is followed at a person's
             # pace at most (one choice per 250 ms), not once per call.
             flood = subprocess.run(["/usr/bin/python3", "-c", _FLOOD, item.bus_name, "2000"], env=self.session.env,
