@@ -34,6 +34,7 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 from bridge_bench import memory_kib  # noqa: E402
 from harness.app import App  # noqa: E402
+from harness.bus_flood import send_all  # noqa: E402
 from harness.session import Session  # noqa: E402
 
 MENU = "com.canonical.dbusmenu"
@@ -166,27 +167,10 @@ def call_growth(connection, name, pid, method, arguments):
     with open(f"/proc/{pid}/clear_refs", "w") as refs:
         refs.write("5")  # resets VmHWM to the RSS of now
     before = memory_kib(pid)["VmRSS"]
-    send_all(connection, name, method, arguments, 1)
+    send_all(connection, name, "/MenuBar", MENU, method, arguments, 1)
     time.sleep(0.5)
     after = memory_kib(pid)
     return (after["VmHWM"] - before) / 1024, (after["VmRSS"] - before) / 1024
-
-
-def send_all(connection, name, method, arguments, count):
-    loop = GLib.MainLoop()
-    left = [count]
-
-    def done(source, result):
-        try:
-            source.call_finish(result)
-        except GLib.Error:
-            pass
-        left[0] -= 1
-        if left[0] == 0:
-            loop.quit()
-    for _ in range(count):
-        connection.call(name, "/MenuBar", MENU, method, arguments, None, 0, 120000, None, done)
-    loop.run()
 
 
 def main():
@@ -221,13 +205,13 @@ def main():
                 for measure, method, arguments, count in calls:
                     wait_for_owner(own, name)
                     start = time.monotonic()
-                    send_all(own, name, method, arguments, count)
+                    send_all(own, name, "/MenuBar", MENU, method, arguments, count)
                     time.sleep(0.2)
                     results.setdefault(measure, []).append(probe.longest(start, time.monotonic()))
                 for measure, method, arguments, count in floods():
                     wait_for_owner(own, name)
                     start = time.monotonic()
-                    send_all(own, name, method, arguments, count)
+                    send_all(own, name, "/MenuBar", MENU, method, arguments, count)
                     flood_times.setdefault(measure, []).append((time.monotonic() - start) * 1000)
             after = memory_kib(app.process.pid)["VmRSS"]
             growth.append((after - before) / 1024)

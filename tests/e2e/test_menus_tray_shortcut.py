@@ -92,33 +92,6 @@ time.sleep(3600)
 """
 
 
-# Another program of the session clicking "New Window" of a tray menu as fast as it can, each click
-# a call of its own: argv[1] is the item's bus name, argv[2] the number of calls. Prints how many
-# seconds the calls took to be answered.
-_FLOOD = r"""
-import sys, time
-from gi.repository import Gio, GLib
-bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-start = time.monotonic()
-name, count = sys.argv[1], int(sys.argv[2])
-loop = GLib.MainLoop()
-left = [count]
-def done(connection, result):
-    try:
-        connection.call_finish(result)
-    except GLib.Error:
-        pass
-    left[0] -= 1
-    if left[0] == 0:
-        loop.quit()
-for _ in range(count):
-    bus.call(name, "/MenuBar", "com.canonical.dbusmenu", "Event",
-             GLib.Variant("(isvu)", (1, "clicked", GLib.Variant("i", 0), 0)), None, 0, 60000, None, done)
-loop.run()
-print(time.monotonic() - start)
-"""
-
-
 def serve_page(site):
     """A driver for the fixture page, which is served uncacheable: going back and forward then loads
     it anew (and it announces itself) instead of taking it from the back-forward cache."""
@@ -496,8 +469,9 @@ class TrayTest(unittest.TestCase):
                              ["New Window", "Hide", "Show", "Quit"])
             # From another connection, a flood of clicks on "New Window" is followed at a person's
             # pace at most (one choice per 250 ms), not once per call.
-            flood = subprocess.run(["/usr/bin/python3", "-c", _FLOOD, item.bus_name, "2000"], env=self.session.env,
-                                   capture_output=True, text=True, timeout=120)
+            flood = subprocess.run(["/usr/bin/python3", os.path.join(self.session.harness, "bus_flood.py"),
+                                    item.bus_name, "/MenuBar", menu, "Event", "(1, 'clicked', <0>, uint32 0)",
+                                    "2000"], env=self.session.env, capture_output=True, text=True, timeout=120)
             self.assertEqual(flood.returncode, 0, flood.stderr)
             most = 2 + int(float(flood.stdout) / 0.25)
             app.wait_for_window(count=2)
