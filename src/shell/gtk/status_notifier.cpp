@@ -1,11 +1,15 @@
 #include "shell/gtk/status_notifier.h"
 
+#include <dbus/dbus.h>
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
