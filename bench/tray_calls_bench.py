@@ -161,14 +161,17 @@ def wait_for_owner(connection, name, timeout=30):
 
 
 def call_growth(connection, name, pid, method, arguments):
-    """(peak, retained) growth of the process's RSS in MiB for one call, sent and answered."""
+    """(peak, retained) growth of the process's RSS in MiB for one call, sent and answered, and for
+    the tray's coming back on the bus where the call cost it its connection."""
     wait_for_owner(connection, name)
     time.sleep(0.3)
     with open(f"/proc/{pid}/clear_refs", "w") as refs:
         refs.write("5")  # resets VmHWM to the RSS of now
     before = memory_kib(pid)["VmRSS"]
     send_all(connection, name, "/MenuBar", MENU, method, arguments, 1)
-    time.sleep(0.5)
+    time.sleep(1.5)
+    wait_for_owner(connection, name)
+    time.sleep(0.3)
     after = memory_kib(pid)
     return (after["VmHWM"] - before) / 1024, (after["VmRSS"] - before) / 1024
 
