@@ -459,8 +459,8 @@ class TrayTest(unittest.TestCase):
             # its connection; the tray comes back on a new one, under the same name, and serves its
             # menu.
             too_long = ", ".join(["1"] * 30000)
-            self.assertIn("Error", call_fails(self.session, item.bus_name, "/MenuBar", f"{menu}.AboutToShowGroup",
-                                              f"([{too_long}],)"))
+            self.assertIn("NoReply", call_fails(self.session, item.bus_name, "/MenuBar", f"{menu}.AboutToShowGroup",
+                                                f"([{too_long}],)"))
             events = lambda: [entry["event"] for entry in watcher.recording.entries()]
             wait_for("the tray registered again", events,
                      until=lambda seen: seen == ["registered", "unregistered", "registered"])
