@@ -1,13 +1,20 @@
 #include "shell/gtk/status_notifier.h"
 
+#include <dbus/dbus.h>
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "shell/gtk/bounded_bus.h"
+#include "shell/gtk/bus_values.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/tray_badge.h"
@@ -20,11 +27,16 @@ namespace {
 constexpr const char* item_path = "/StatusNotifierItem";
 constexpr const char* menu_path = "/MenuBar";
 constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
+constexpr const char* properties_interface = "org.freedesktop.DBus.Properties";
 // Tray images are drawn at a few dozen pixels; larger files are not decoded at all.
 constexpr int image_size = 64;
 constexpr int largest_image_side = 2048;
 // A tray host on the bus takes an item well within this; a desktop starting up may take a moment.
 constexpr guint unseen_after_seconds = 5;
+// After the connection was dropped (by the bus, or for a message too long to read): soon enough
+// that a host shows the icon again at once, slowly enough that a bus refusing the program is not
+// asked over and over.
+constexpr guint reconnect_after_seconds = 1;
 
 constexpr const char* item_xml = R"xml(
 <node><interface name="org.kde.StatusNotifierItem">
@@ -129,28 +141,77 @@ GVariant* pixmap_of(const GObjectPtr<GdkPixbuf>& source) {
 }
 
 using NodeInfo = OwnedPtr<GDBusNodeInfo, g_dbus_node_info_unref>;
-using VariantIter = OwnedPtr<GVariantIter, g_variant_iter_free>;
+
+// The compiled-in descriptions are valid; parsed once. They are the one table of the methods (and
+// their arguments) and properties served.
+GDBusInterfaceInfo* item_interface() {
+  static const NodeInfo node(g_dbus_node_info_new_for_xml(item_xml, nullptr));
+  return node->interfaces[0];
+}
+GDBusInterfaceInfo* menu_interface() {
+  static const NodeInfo node(g_dbus_node_info_new_for_xml(menu_xml, nullptr));
+  return node->interfaces[0];
+}
+
+// The signature of the arguments a described method takes; nullopt when it is not described.
+std::optional<std::string> in_signature(GDBusInterfaceInfo* interface, const char* method) {
+  const GDBusMethodInfo* info = g_dbus_interface_info_lookup_method(interface, method);
+  if (info == nullptr) return std::nullopt;
+  std::string signature;
+  for (GDBusArgInfo** arg = info->in_args; arg != nullptr && *arg != nullptr; ++arg)
+    signature += (*arg)->signature;
+  return signature;
+}
+
+GVariant* menu_property(std::string_view name) {
+  if (name == "Version") return g_variant_new_uint32(3);
+  if (name == "TextDirection") return g_variant_new_string("ltr");
+  if (name == "IconThemePath") return g_variant_new_strv(nullptr, 0);
+  return g_variant_new_string("normal");
+}
 
 // More ids or events in one group call than any menu of this size needs. A larger group is refused
-// whole before any of it is read: one call could name millions.
-constexpr gsize largest_group = 256;
+// whole before any of it is read: one call could name thousands.
+constexpr int largest_group = 256;
 // A person does not choose two items of a tray menu within this time; a program calling the menu
 // over and over does, and is not followed.
 constexpr auto shortest_choice_interval = std::chrono::milliseconds(250);
 
-bool refused_as_oversized(GVariant* args, GDBusMethodInvocation* invocation) {
-  OwnedPtr<GVariant, g_variant_unref> group(g_variant_get_child_value(args, 0));
-  if (g_variant_n_children(group.get()) <= largest_group) return false;
-  g_dbus_method_invocation_return_dbus_error(
-      invocation, "org.freedesktop.DBus.Error.LimitsExceeded",
-      ("At most " + std::to_string(largest_group) + " entries per group").c_str());
+// Visits each element of the call's first argument, an array (the signature is checked already);
+// false, with none visited, when it has more than largest_group. The message itself is at most
+// BoundedBus::largest_message long.
+template <class Visit>
+bool each_in_group(DBusMessage* call, Visit&& visit) {
+  DBusMessageIter arguments;
+  DBusMessageIter elements;
+  dbus_message_iter_init(call, &arguments);
+  dbus_message_iter_recurse(&arguments, &elements);
+  DBusMessageIter counted = elements;
+  for (int count = 0; dbus_message_iter_get_arg_type(&counted) != DBUS_TYPE_INVALID;
+       dbus_message_iter_next(&counted)) {
+    if (++count > largest_group) return false;
+  }
+  for (; dbus_message_iter_get_arg_type(&elements) != DBUS_TYPE_INVALID;
+       dbus_message_iter_next(&elements))
+    visit(&elements);
   return true;
 }
 
-void no_such_item(GDBusMethodInvocation* invocation, int id) {
-  g_dbus_method_invocation_return_dbus_error(
-      invocation, "org.freedesktop.DBus.Error.InvalidArgs",
-      ("No menu item with id " + std::to_string(id)).c_str());
+int read_id(DBusMessageIter* at) {
+  dbus_int32_t id = 0;
+  dbus_message_iter_get_basic(at, &id);
+  return id;
+}
+
+// An event of an EventGroup, (isvu): its item's id and the event's name.
+std::pair<int, std::string_view> read_event(DBusMessageIter* at) {
+  DBusMessageIter fields;
+  dbus_message_iter_recurse(at, &fields);
+  const int id = read_id(&fields);
+  dbus_message_iter_next(&fields);
+  const char* event = "";
+  dbus_message_iter_get_basic(&fields, &event);
+  return {id, event};
 }
 
 }  // namespace
@@ -160,26 +221,17 @@ StatusNotifier::StatusNotifier(GtkShellApp& app, TrayIcon tray, std::string iden
     : app_(app),
       tray_(std::move(tray)),
       identifier_(std::move(identifier)),
-      bus_name_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"),
-      cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
+      bus_name_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1") {
   auto image = image_from_file(tray_.image.string());
   image_source_ = image ? image : fallback_image;
   image_.reset(pixmap_of(image_source_));
   unseen_timer_ = g_timeout_add_seconds(unseen_after_seconds, on_unseen_time, this);
-  g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), on_bus, this);
+  connect();
 }
 
 StatusNotifier::~StatusNotifier() {
-  g_cancellable_cancel(cancellable_.get());
   if (unseen_timer_ != 0) g_source_remove(unseen_timer_);
-  if (watcher_watch_ != 0) g_bus_unwatch_name(watcher_watch_);
-  if (name_owner_ != 0) g_bus_unown_name(name_owner_);
-  if (connection_) {
-    if (item_registration_ != 0)
-      g_dbus_connection_unregister_object(connection_.get(), item_registration_);
-    if (menu_registration_ != 0)
-      g_dbus_connection_unregister_object(connection_.get(), menu_registration_);
-  }
+  if (reconnect_timer_ != 0) g_source_remove(reconnect_timer_);
 }
 
 void StatusNotifier::show_count(std::uint64_t count) {
@@ -187,81 +239,98 @@ void StatusNotifier::show_count(std::uint64_t count) {
   count_ = count;
   image_.reset(
       pixmap_of(image_with_badge(image_source_.get(), image_size, unread_badge_text(count))));
-  if (!connection_) return;
-  for (const char* signal : {"NewIcon", "NewToolTip"}) {
-    g_dbus_connection_emit_signal(connection_.get(), nullptr, item_path,
-                                  "org.kde.StatusNotifierItem", signal, nullptr, nullptr);
-  }
+  emit("NewIcon");
+  emit("NewToolTip");
 }
 
-void StatusNotifier::on_bus(GObject*, GAsyncResult* result, gpointer data) {
-  ErrorSlot error;
-  GDBusConnection* connection = g_bus_get_finish(result, error.out());
-  // Cancelled means the tray is gone already: `data` must not be touched.
-  if (connection == nullptr) {
-    if (!g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
-      g_printerr("Tray icon unavailable: %s\n", error.message().c_str());
-    return;
-  }
-  auto owned = GObjectPtr<GDBusConnection>::adopt(connection);
-  static_cast<StatusNotifier*>(data)->start(owned.get());
+// Opening the connection does not wait for the bus (a local socket); the bus's answers come
+// through the main loop.
+void StatusNotifier::connect() {
+  std::string error;
+  bus_ = std::make_unique<BoundedBus>(
+      BoundedBus::Handlers{[this](DBusMessage* message) { return on_message(message); },
+                           [this] { on_ready(); }, [this] { on_closed(); }},
+      error);
+  if (bus_->connected()) return;
+  g_printerr("Tray icon unavailable: %s\n", error.c_str());
+  bus_.reset();
 }
 
-void StatusNotifier::start(GDBusConnection* connection) {
-  connection_ = GObjectPtr<GDBusConnection>::share(connection);
-  // A lost session bus must not end the application with it.
-  g_dbus_connection_set_exit_on_close(connection, FALSE);
-  static const GDBusInterfaceVTable item_vtable = {on_item_call, item_property, nullptr, {}};
-  static const GDBusInterfaceVTable menu_vtable = {on_menu_call, menu_property, nullptr, {}};
-  // The compiled-in descriptions are valid; parsed once.
-  static const NodeInfo item_node(g_dbus_node_info_new_for_xml(item_xml, nullptr));
-  static const NodeInfo menu_node(g_dbus_node_info_new_for_xml(menu_xml, nullptr));
-  item_registration_ = g_dbus_connection_register_object(
-      connection, item_path, item_node->interfaces[0], &item_vtable, this, nullptr, nullptr);
-  menu_registration_ = g_dbus_connection_register_object(
-      connection, menu_path, menu_node->interfaces[0], &menu_vtable, this, nullptr, nullptr);
-  name_owner_ =
-      g_bus_own_name_on_connection(connection, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                   on_name_acquired, nullptr, this, nullptr);
-  watcher_watch_ =
-      g_bus_watch_name_on_connection(connection, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                     on_watcher_appeared, on_watcher_vanished, this, nullptr);
+void StatusNotifier::on_ready() {
+  const std::string rule = std::string("type='signal',sender='") + DBUS_SERVICE_DBUS +
+                           "',member='NameOwnerChanged',arg0='" + watcher_name + "'";
+  const BusMessage watch(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                      DBUS_INTERFACE_DBUS, "AddMatch"));
+  const char* rule_text = rule.c_str();
+  dbus_message_append_args(watch.get(), DBUS_TYPE_STRING, &rule_text, DBUS_TYPE_INVALID);
+  dbus_message_set_no_reply(watch.get(), TRUE);
+  bus_->send(watch.get());
+  // The bus says NameAcquired when the name is the program's (at once, or when an earlier owner
+  // lets go).
+  const BusMessage own(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                    DBUS_INTERFACE_DBUS, "RequestName"));
+  const char* name = bus_name_.c_str();
+  const dbus_uint32_t flags = 0;
+  dbus_message_append_args(own.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_UINT32, &flags,
+                           DBUS_TYPE_INVALID);
+  dbus_message_set_no_reply(own.get(), TRUE);
+  bus_->send(own.get());
+  const BusMessage ask(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                    DBUS_INTERFACE_DBUS, "GetNameOwner"));
+  const char* watcher = watcher_name;
+  dbus_message_append_args(ask.get(), DBUS_TYPE_STRING, &watcher, DBUS_TYPE_INVALID);
+  bus_->call(ask.get(), [this](DBusMessage* reply) {
+    if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return;
+    watcher_present_ = true;
+    register_with_watcher();
+  });
 }
 
-void StatusNotifier::on_name_acquired(GDBusConnection*, const char*, gpointer data) {
+void StatusNotifier::on_closed() {
+  bus_.reset();
+  name_acquired_ = false;
+  watcher_present_ = false;
+  reconnect_timer_ = g_timeout_add_seconds(reconnect_after_seconds, on_reconnect_time, this);
+}
+
+gboolean StatusNotifier::on_reconnect_time(gpointer data) {
   auto* self = static_cast<StatusNotifier*>(data);
-  self->name_acquired_ = true;
-  self->register_with_watcher();
+  self->reconnect_timer_ = 0;
+  self->connect();
+  return G_SOURCE_REMOVE;
 }
 
-void StatusNotifier::on_watcher_appeared(GDBusConnection*, const char*, const char*,
-                                         gpointer data) {
-  auto* self = static_cast<StatusNotifier*>(data);
-  self->watcher_present_ = true;
-  self->register_with_watcher();
-}
-
-void StatusNotifier::on_watcher_vanished(GDBusConnection*, const char*, gpointer data) {
-  // The next watcher to appear is told again.
-  static_cast<StatusNotifier*>(data)->watcher_present_ = false;
+void StatusNotifier::on_bus_signal(DBusMessage* signal) {
+  // Any program may send a signal to this connection; only the bus's own tell of names.
+  if (!dbus_message_has_sender(signal, DBUS_SERVICE_DBUS)) return;
+  const char* name = "";
+  const char* old_owner = "";
+  const char* new_owner = "";
+  if (dbus_message_is_signal(signal, DBUS_INTERFACE_DBUS, "NameAcquired") &&
+      dbus_message_get_args(signal, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) &&
+      name == bus_name_) {
+    name_acquired_ = true;
+    register_with_watcher();
+  } else if (dbus_message_is_signal(signal, DBUS_INTERFACE_DBUS, "NameOwnerChanged") &&
+             dbus_message_get_args(signal, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING,
+                                   &old_owner, DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID) &&
+             std::string_view(name) == watcher_name) {
+    // The next watcher to appear is told again.
+    watcher_present_ = *new_owner != '\0';
+    register_with_watcher();
+  }
 }
 
 void StatusNotifier::register_with_watcher() {
-  if (!name_acquired_ || !watcher_present_) return;
+  if (!name_acquired_ || !watcher_present_ || !bus_) return;
+  const BusMessage call(dbus_message_new_method_call(watcher_name, "/StatusNotifierWatcher",
+                                                     watcher_name, "RegisterStatusNotifierItem"));
+  const char* name = bus_name_.c_str();
+  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
   // A watcher that refuses leaves the icon unseen, as none would.
-  g_dbus_connection_call(connection_.get(), watcher_name, "/StatusNotifierWatcher", watcher_name,
-                         "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), on_registered,
-                         this);
-}
-
-void StatusNotifier::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
-  ErrorSlot error;
-  OwnedPtr<GVariant, g_variant_unref> answer(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
-  // Cancelled means the tray is gone already: `data` must not be touched.
-  if (!answer) return;
-  static_cast<StatusNotifier*>(data)->taken_ = true;
+  bus_->call(call.get(), [this](DBusMessage* reply) {
+    if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN) taken_ = true;
+  });
 }
 
 gboolean StatusNotifier::on_unseen_time(gpointer data) {
@@ -271,39 +340,133 @@ gboolean StatusNotifier::on_unseen_time(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void StatusNotifier::on_item_call(GDBusConnection*, const char*, const char*, const char*,
-                                  const char* method, GVariant* args,
-                                  GDBusMethodInvocation* invocation, gpointer data) {
-  auto* self = static_cast<StatusNotifier*>(data);
-  g_dbus_method_invocation_return_value(invocation, nullptr);
-  // A host that has a token from the compositor for the click hands it over just before Activate.
-  if (std::string_view(method) == "ProvideXdgActivationToken") {
-    const char* token = "";
-    g_variant_get(args, "(&s)", &token);
-    post_to_main([self, token = std::string(token)] { self->activation_token_ = token; });
+bool StatusNotifier::on_message(DBusMessage* message) {
+  const int type = dbus_message_get_type(message);
+  if (type == DBUS_MESSAGE_TYPE_SIGNAL) {
+    on_bus_signal(message);
+    return true;
   }
-  if (std::string_view(method) == "Activate" && self->tray_.on_activate) {
-    post_to_main([self] {
-      self->tray_.on_activate(self->app_, std::exchange(self->activation_token_, {}));
-    });
+  const char* path = dbus_message_get_path(message);
+  const char* interface = dbus_message_get_interface(message);
+  const char* member = dbus_message_get_member(message);
+  if (type != DBUS_MESSAGE_TYPE_METHOD_CALL || path == nullptr || interface == nullptr ||
+      member == nullptr)
+    return false;
+  GDBusInterfaceInfo* described = std::string_view(path) == item_path   ? item_interface()
+                                  : std::string_view(path) == menu_path ? menu_interface()
+                                                                        : nullptr;
+  // What is not handled here libdbus answers with UnknownMethod.
+  if (described == nullptr) return false;
+  const std::string_view called(interface);
+  const std::string_view method(member);
+  if (called == "org.freedesktop.DBus.Introspectable" && method == "Introspect") {
+    reply(message, g_variant_new("(s)", described == item_interface() ? item_xml : menu_xml));
+    return true;
+  }
+  if (called == properties_interface) {
+    on_properties_call(message, method);
+    return true;
+  }
+  if (called != described->name) return false;
+  const auto signature = in_signature(described, member);
+  if (!signature) return false;
+  if (!dbus_message_has_signature(message, signature->c_str())) {
+    reply_error(message, DBUS_ERROR_INVALID_ARGS,
+                "Arguments of type '" + std::string(dbus_message_get_signature(message)) +
+                    "' where '" + *signature + "' was expected");
+    return true;
+  }
+  if (described == item_interface()) {
+    on_item_call(message, method);
+  } else {
+    on_menu_call(message, method);
+  }
+  return true;
+}
+
+void StatusNotifier::on_properties_call(DBusMessage* call, std::string_view method) {
+  GDBusInterfaceInfo* described = std::string_view(dbus_message_get_path(call)) == item_path
+                                      ? item_interface()
+                                      : menu_interface();
+  const char* interface = "";
+  const char* name = "";
+  const bool get = method == "Get" && dbus_message_has_signature(call, "ss");
+  const bool get_all = method == "GetAll" && dbus_message_has_signature(call, "s");
+  if (!get && !get_all) {
+    reply_error(call, DBUS_ERROR_INVALID_ARGS, "The properties can only be read");
+    return;
+  }
+  if (get) {
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
+                          DBUS_TYPE_INVALID);
+  } else {
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID);
+  }
+  if (std::string_view(interface) != described->name) {
+    reply_error(call, DBUS_ERROR_UNKNOWN_INTERFACE, std::string("No interface ") + interface);
+    return;
+  }
+  auto value = [&](const char* property) {
+    return described == item_interface() ? item_property(property) : menu_property(property);
+  };
+  if (get) {
+    if (g_dbus_interface_info_lookup_property(described, name) == nullptr) {
+      reply_error(call, DBUS_ERROR_INVALID_ARGS, std::string("No property ") + name);
+      return;
+    }
+    reply(call, g_variant_new("(v)", value(name)));
+    return;
+  }
+  GVariantBuilder all;
+  g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+  for (GDBusPropertyInfo** property = described->properties; *property != nullptr; ++property)
+    g_variant_builder_add(&all, "{sv}", (*property)->name, value((*property)->name));
+  reply(call, g_variant_new("(@a{sv})", g_variant_builder_end(&all)));
+}
+
+void StatusNotifier::reply(DBusMessage* call, GVariant* arguments) {
+  const BusMessage answer(dbus_message_new_method_return(call));
+  if (arguments != nullptr) append_arguments(answer.get(), arguments);
+  if (!dbus_message_get_no_reply(call)) bus_->send(answer.get());
+}
+
+void StatusNotifier::reply_error(DBusMessage* call, const char* name, const std::string& text) {
+  const BusMessage answer(dbus_message_new_error(call, name, text.c_str()));
+  if (!dbus_message_get_no_reply(call)) bus_->send(answer.get());
+}
+
+void StatusNotifier::emit(const char* signal) {
+  if (!bus_) return;
+  const BusMessage message(
+      dbus_message_new_signal(item_path, "org.kde.StatusNotifierItem", signal));
+  bus_->send(message.get());
+}
+
+void StatusNotifier::on_item_call(DBusMessage* call, std::string_view method) {
+  reply(call, nullptr);
+  // A host that has a token from the compositor for the click hands it over just before Activate.
+  if (method == "ProvideXdgActivationToken") {
+    const char* token = "";
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &token, DBUS_TYPE_INVALID);
+    post_to_main([this, token = std::string(token)] { activation_token_ = token; });
+  }
+  if (method == "Activate" && tray_.on_activate) {
+    post_to_main([this] { tray_.on_activate(app_, std::exchange(activation_token_, {})); });
   }
 }
 
-GVariant* StatusNotifier::item_property(GDBusConnection*, const char*, const char*, const char*,
-                                        const char* name, GError**, gpointer data) {
-  auto* self = static_cast<StatusNotifier*>(data);
-  const std::string_view property(name);
-  if (property == "Category") return g_variant_new_string("ApplicationStatus");
-  if (property == "Id") return g_variant_new_string(self->identifier_.c_str());
-  if (property == "Status") return g_variant_new_string("Active");
-  if (property == "WindowId") return g_variant_new_int32(0);
-  if (property == "IconPixmap") return g_variant_ref(self->image_.get());
-  if (property == "ToolTip")
+GVariant* StatusNotifier::item_property(std::string_view name) const {
+  if (name == "Category") return g_variant_new_string("ApplicationStatus");
+  if (name == "Id") return g_variant_new_string(identifier_.c_str());
+  if (name == "Status") return g_variant_new_string("Active");
+  if (name == "WindowId") return g_variant_new_int32(0);
+  if (name == "IconPixmap") return g_variant_ref(image_.get());
+  if (name == "ToolTip")
     return g_variant_new("(s@a(iiay)ss)", "",
                          g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
-                         unread_tooltip_text(self->count_).c_str(), "");
-  if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
-  if (property == "Menu") return g_variant_new_object_path(menu_path);
+                         unread_tooltip_text(count_).c_str(), "");
+  if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+  if (name == "Menu") return g_variant_new_object_path(menu_path);
   // No title, no named icons.
   return g_variant_new_string("");
 }
@@ -349,119 +512,101 @@ void StatusNotifier::choose(int id) {
   post_to_main([this, item_id = item.id] { tray_.on_item(app_, item_id); });
 }
 
-void StatusNotifier::on_menu_call(GDBusConnection*, const char*, const char*, const char*,
-                                  const char* method_name, GVariant* args,
-                                  GDBusMethodInvocation* invocation, gpointer data) {
-  auto* self = static_cast<StatusNotifier*>(data);
-  const std::string_view method(method_name);
+void StatusNotifier::on_menu_call(DBusMessage* call, std::string_view method) {
+  auto refuse_group = [&] {
+    reply_error(call, DBUS_ERROR_LIMITS_EXCEEDED,
+                "At most " + std::to_string(largest_group) + " entries per group");
+  };
+  auto no_such_item = [&](int id) {
+    reply_error(call, DBUS_ERROR_INVALID_ARGS, "No menu item with id " + std::to_string(id));
+  };
+  dbus_int32_t id = 0;
   if (method == "GetLayout") {
-    gint32 parent = 0;
-    gint32 depth = 0;
-    g_variant_get(args, "(ii^a&s)", &parent, &depth, nullptr);
-    if (!self->has_item(parent)) return no_such_item(invocation, parent);
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(u@(ia{sv}av))", 1u, self->layout(parent)));
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_INT32, &id, DBUS_TYPE_INVALID);
+    if (!has_item(id)) return no_such_item(id);
+    reply(call, g_variant_new("(u@(ia{sv}av))", 1U, layout(id)));
     return;
   }
   if (method == "GetGroupProperties") {
-    if (refused_as_oversized(args, invocation)) return;
-    GVariantIter* iter = nullptr;
-    g_variant_get(args, "(ai@as)", &iter, nullptr);
-    const VariantIter ids(iter);
     GVariantBuilder found;
     g_variant_builder_init(&found, G_VARIANT_TYPE("a(ia{sv})"));
-    gint32 id = 0;
-    while (g_variant_iter_next(ids.get(), "i", &id)) {
-      if (self->has_item(id))
-        g_variant_builder_add(&found, "(i@a{sv})", id, self->item_properties(id));
+    const bool bounded = each_in_group(call, [&](DBusMessageIter* at) {
+      const int asked = read_id(at);
+      if (has_item(asked))
+        g_variant_builder_add(&found, "(i@a{sv})", asked, item_properties(asked));
+    });
+    if (!bounded) {
+      g_variant_builder_clear(&found);
+      return refuse_group();
     }
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&found)));
+    reply(call, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&found)));
     return;
   }
   if (method == "GetProperty") {
-    gint32 id = 0;
-    const char* name = nullptr;
-    g_variant_get(args, "(i&s)", &id, &name);
-    if (!self->has_item(id)) return no_such_item(invocation, id);
-    OwnedPtr<GVariant, g_variant_unref> properties(g_variant_ref_sink(self->item_properties(id)));
+    const char* name = "";
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_INT32, &id, DBUS_TYPE_STRING, &name,
+                          DBUS_TYPE_INVALID);
+    if (!has_item(id)) return no_such_item(id);
+    OwnedPtr<GVariant, g_variant_unref> properties(g_variant_ref_sink(item_properties(id)));
     OwnedPtr<GVariant, g_variant_unref> value(
         g_variant_lookup_value(properties.get(), name, nullptr));
     if (!value) {
-      g_dbus_method_invocation_return_dbus_error(
-          invocation, "org.freedesktop.DBus.Error.InvalidArgs",
-          ("Menu item " + std::to_string(id) + " has no property " + name).c_str());
+      reply_error(call, DBUS_ERROR_INVALID_ARGS,
+                  "Menu item " + std::to_string(id) + " has no property " + name);
       return;
     }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value.get()));
+    reply(call, g_variant_new("(v)", value.get()));
     return;
   }
   if (method == "Event") {
-    gint32 id = 0;
-    const char* event = nullptr;
-    g_variant_get(args, "(i&svu)", &id, &event, nullptr, nullptr);
-    if (!self->has_item(id) || id == 0) return no_such_item(invocation, id);
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (std::string_view(event) == "clicked") self->choose(id);
+    const char* event = "";
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_INT32, &id, DBUS_TYPE_STRING, &event,
+                          DBUS_TYPE_INVALID);
+    if (!has_item(id) || id == 0) return no_such_item(id);
+    reply(call, nullptr);
+    if (std::string_view(event) == "clicked") choose(id);
     return;
   }
   if (method == "EventGroup") {
-    if (refused_as_oversized(args, invocation)) return;
-    GVariantIter* iter = nullptr;
-    g_variant_get(args, "(a(isvu))", &iter);
-    const VariantIter events(iter);
     GVariantBuilder errors;
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
     // One click is one choice, however many a group carries.
     std::optional<int> chosen;
-    gint32 id = 0;
-    const char* event = nullptr;
-    while (g_variant_iter_next(events.get(), "(i&svu)", &id, &event, nullptr, nullptr)) {
-      if (!self->has_item(id) || id == 0) {
-        g_variant_builder_add(&errors, "i", id);
-      } else if (std::string_view(event) == "clicked" && !chosen) {
-        chosen = id;
+    const bool bounded = each_in_group(call, [&](DBusMessageIter* at) {
+      const auto [item, event] = read_event(at);
+      if (!has_item(item) || item == 0) {
+        g_variant_builder_add(&errors, "i", item);
+      } else if (event == "clicked" && !chosen) {
+        chosen = item;
       }
+    });
+    if (!bounded) {
+      g_variant_builder_clear(&errors);
+      return refuse_group();
     }
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(@ai)", g_variant_builder_end(&errors)));
-    if (chosen) self->choose(*chosen);
+    reply(call, g_variant_new("(@ai)", g_variant_builder_end(&errors)));
+    if (chosen) choose(*chosen);
     return;
   }
   if (method == "AboutToShow") {
-    gint32 id = 0;
-    g_variant_get(args, "(i)", &id);
-    if (!self->has_item(id)) return no_such_item(invocation, id);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_INT32, &id, DBUS_TYPE_INVALID);
+    if (!has_item(id)) return no_such_item(id);
+    reply(call, g_variant_new("(b)", FALSE));
     return;
   }
-  if (method == "AboutToShowGroup") {
-    if (refused_as_oversized(args, invocation)) return;
-    GVariantIter* iter = nullptr;
-    g_variant_get(args, "(ai)", &iter);
-    const VariantIter ids(iter);
-    GVariantBuilder errors;
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    gint32 id = 0;
-    while (g_variant_iter_next(ids.get(), "i", &id)) {
-      if (!self->has_item(id)) g_variant_builder_add(&errors, "i", id);
-    }
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                  g_variant_builder_end(&errors)));
-    return;
+  // AboutToShowGroup: no item changes before it is shown.
+  GVariantBuilder errors;
+  g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+  const bool bounded = each_in_group(call, [&](DBusMessageIter* at) {
+    const int asked = read_id(at);
+    if (!has_item(asked)) g_variant_builder_add(&errors, "i", asked);
+  });
+  if (!bounded) {
+    g_variant_builder_clear(&errors);
+    return refuse_group();
   }
-  g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
-                                             method_name);
-}
-
-GVariant* StatusNotifier::menu_property(GDBusConnection*, const char*, const char*, const char*,
-                                        const char* name, GError**, gpointer) {
-  const std::string_view property(name);
-  if (property == "Version") return g_variant_new_uint32(3);
-  if (property == "TextDirection") return g_variant_new_string("ltr");
-  if (property == "IconThemePath") return g_variant_new_strv(nullptr, 0);
-  return g_variant_new_string("normal");
+  reply(call, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
+                            g_variant_builder_end(&errors)));
 }
 
 }  // namespace shell::gtk

@@ -1,21 +1,25 @@
 #pragma once
 // The tray icon on Linux desktops: a StatusNotifierItem with its menu published over
-// com.canonical.dbusmenu, both on the session bus, registered with the desktop's
-// StatusNotifierWatcher whenever one is (or later comes) on the bus. Every bus call is
-// asynchronous.
+// com.canonical.dbusmenu, both on a session bus connection of their own whose incoming messages
+// are bounded (shell/gtk/bounded_bus.h), registered with the desktop's StatusNotifierWatcher
+// whenever one is (or later comes) on the bus. Every bus call is asynchronous.
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <gio/gio.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/tray.h"
 
+struct DBusMessage;
+
 namespace shell::gtk {
 
+class BoundedBus;
 class GtkShellApp;
 
 class StatusNotifier {
@@ -31,24 +35,21 @@ class StatusNotifier {
   void show_count(std::uint64_t count);
 
  private:
-  static void on_bus(GObject*, GAsyncResult* result, gpointer self);
-  static void on_name_acquired(GDBusConnection*, const char*, gpointer self);
-  static void on_watcher_appeared(GDBusConnection*, const char*, const char*, gpointer self);
-  static void on_watcher_vanished(GDBusConnection*, const char*, gpointer self);
-  static void on_item_call(GDBusConnection*, const char*, const char*, const char*,
-                           const char* method, GVariant* args, GDBusMethodInvocation* invocation,
-                           gpointer self);
-  static GVariant* item_property(GDBusConnection*, const char*, const char*, const char*,
-                                 const char* name, GError** error, gpointer self);
-  static void on_menu_call(GDBusConnection*, const char*, const char*, const char*,
-                           const char* method, GVariant* args, GDBusMethodInvocation* invocation,
-                           gpointer self);
-  static GVariant* menu_property(GDBusConnection*, const char*, const char*, const char*,
-                                 const char* name, GError** error, gpointer self);
+  void connect();
+  void on_ready();
+  void on_closed();
+  static gboolean on_reconnect_time(gpointer self);
+  bool on_message(DBusMessage* message);
+  void on_bus_signal(DBusMessage* signal);
+  void on_item_call(DBusMessage* call, std::string_view method);
+  void on_menu_call(DBusMessage* call, std::string_view method);
+  void on_properties_call(DBusMessage* call, std::string_view method);
+  void reply(DBusMessage* call, GVariant* arguments);
+  void reply_error(DBusMessage* call, const char* name, const std::string& text);
+  void emit(const char* signal);
+  GVariant* item_property(std::string_view name) const;
 
-  void start(GDBusConnection* connection);
   void register_with_watcher();
-  static void on_registered(GObject* source, GAsyncResult* result, gpointer self);
   static gboolean on_unseen_time(gpointer self);
   bool has_item(int id) const;
   GVariant* item_properties(int id) const;
@@ -64,12 +65,8 @@ class StatusNotifier {
   GObjectPtr<GdkPixbuf> image_source_;
   OwnedPtr<GVariant, g_variant_unref> image_;
   std::uint64_t count_ = 0;
-  GObjectPtr<GCancellable> cancellable_;
-  GObjectPtr<GDBusConnection> connection_;
-  guint item_registration_ = 0;
-  guint menu_registration_ = 0;
-  guint name_owner_ = 0;
-  guint watcher_watch_ = 0;
+  std::unique_ptr<BoundedBus> bus_;
+  guint reconnect_timer_ = 0;
   bool name_acquired_ = false;
   bool watcher_present_ = false;
   // A watcher accepted the item at least once.
