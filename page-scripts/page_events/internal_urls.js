@@ -12,7 +12,7 @@
   // and answers a prompt of this text and the address at once: the engine waits
   // for the answer, so a click is decided while it is still dispatched. Taken
   // before any page script runs, so that a page cannot swap it.
-  // The program's side is src/shell/gtk/internal_url_answers.cpp.
+  // The program's side is src/shell/gtk/web/internal_url_answers.cpp.
   const QUESTION = 'selo-internal-url:';
   const askProgram = window.prompt;
   let hasPattern = false;

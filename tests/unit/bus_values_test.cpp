@@ -1,4 +1,4 @@
-#include "shell/gtk/bus_values.h"
+#include "shell/gtk/tray/bus_values.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
