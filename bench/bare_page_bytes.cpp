@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/gtk/web_renderer.h"
+#include "shell/gtk/web/web_renderer.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "shell/gtk/gobject_ptr.h"
-#include "shell/gtk/web_renderer.h"
+#include "shell/gtk/web/web_renderer.h"
 
 namespace {
 

@@ -6,64 +6,25 @@
   const selo = window.__selo;
   const { parseUrl } = selo.common;
   const { registrableDomain } = selo.publicSuffixes;
-  let internalUrlPattern = null;
 
-  // A repetition of a group that itself repeats or alternates ((a+)+, (a|aa)*,
-  // (.*x){9}) can take exponential time on a long address and freeze the page
-  // at a click, so such a pattern is refused once, when the page is set up.
-  function hasNestedRepetition(source) {
-    const openGroups = [];
-    let previous = { repeats: false };
-    for (let i = 0; i < source.length; i += 1) {
-      const character = source[i];
-      const quantifier = /^(?:[*+?]|\{\d+(?:,\d*)?\})/.exec(source.slice(i, i + 24));
-      if (character === '\\') {
-        i += 1;
-        previous = { repeats: false };
-      } else if (character === '[') {
-        for (i += 1; i < source.length && source[i] !== ']'; i += 1) if (source[i] === '\\') i += 1;
-        previous = { repeats: false };
-      } else if (character === '(') {
-        openGroups.push({ repeats: false });
-        const prefix = /^\?(?:[:=!]|<[=!]|<[^>]*>)?/.exec(source.slice(i + 1));
-        if (prefix) i += prefix[0].length;
-      } else if (character === ')') {
-        previous = openGroups.pop() || { repeats: false };
-        if (previous.repeats && openGroups.length > 0) openGroups[openGroups.length - 1].repeats = true;
-      } else if (character === '|') {
-        if (openGroups.length > 0) openGroups[openGroups.length - 1].repeats = true;
-      } else if (quantifier) {
-        if (previous.repeats && quantifier[0] !== '?') return true;
-        if (openGroups.length > 0) openGroups[openGroups.length - 1].repeats = true;
-        i += quantifier[0].length - 1;
-        if (source[i + 1] === '?') i += 1;
-        previous = { repeats: false };
-      } else {
-        previous = { repeats: false };
-      }
-    }
-    return false;
-  }
+  // The program matches the configured pattern (RE2, in time linear in the
+  // address, where a backtracking RegExp could take minutes and freeze the page)
+  // and answers a prompt of this text and the address at once: the engine waits
+  // for the answer, so a click is decided while it is still dispatched. Taken
+  // before any page script runs, so that a page cannot swap it.
+  // The program's side is src/shell/gtk/web/internal_url_answers.cpp.
+  const QUESTION = 'selo-internal-url:';
+  const askProgram = window.prompt;
+  let hasPattern = false;
 
-  // Addresses longer than this are not run through the pattern (a data URL can
-  // be megabytes, and even an innocent pattern may take quadratic time); the
-  // domain rule decides them.
-  const MAX_PATTERN_INPUT_LENGTH = 2048;
-
-  // Empty means no pattern. A pattern that does not compile, or that could
-  // freeze the page, leaves the page without one.
-  function compileInternalUrlPattern(source) {
-    if (typeof source !== 'string' || source === '') return null;
-    try {
-      const pattern = new RegExp(source);
-      if (hasNestedRepetition(source)) {
-        throw new SyntaxError(`nested repetition can take exponential time: ${source}`);
-      }
-      return pattern;
-    } catch (error) {
-      console.error('[Selo] Invalid internal_url_regex pattern:', error);
-      return null;
-    }
+  // true or false as the pattern says; undefined where it does not decide (no
+  // pattern, one the program refused, an address longer than it takes).
+  function patternVerdict(url) {
+    if (!hasPattern || typeof askProgram !== 'function') return undefined;
+    const answer = Reflect.apply(askProgram, window, [QUESTION + url]);
+    if (answer === 'internal') return true;
+    if (answer === 'external') return false;
+    return undefined;
   }
 
   function isSameDomain(url) {
@@ -76,18 +37,13 @@
   }
 
   function isInternalUrl(url) {
-    if (internalUrlPattern && url.length <= MAX_PATTERN_INPUT_LENGTH) {
-      try {
-        return internalUrlPattern.test(url);
-      } catch (error) {
-        console.error('[Selo] Error testing internal_url_regex:', error);
-      }
-    }
-    return isSameDomain(url);
+    const verdict = patternVerdict(url);
+    return verdict === undefined ? isSameDomain(url) : verdict;
   }
 
   document.addEventListener('DOMContentLoaded', () => {
-    internalUrlPattern = compileInternalUrlPattern((window.seloConfig || {}).internal_url_regex);
+    const source = (window.seloConfig || {}).internal_url_regex;
+    hasPattern = typeof source === 'string' && source !== '';
   });
 
   selo.internalUrls = { isInternalUrl };

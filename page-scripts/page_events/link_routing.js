@@ -105,8 +105,8 @@
     // 7
     if (downloadLinkIfRequired(event, link, url)) return;
     // 8: media is shown by the web view itself; 9: other targets are left alone.
-    if ((target === '' || target === '_self') && !isPreviewableMedia(url) && !isInternalUrl(url) &&
-      !forceInternalNavigation) {
+    if ((target === '' || target === '_self') && !forceInternalNavigation && !isPreviewableMedia(url) &&
+      !isInternalUrl(url)) {
       cancelClick(event);
       openExternally(url);
     }
@@ -128,7 +128,7 @@
     } catch {
       return Reflect.apply(pageWindowOpen, window, args);
     }
-    if (isInternalUrl(absolute) || forceInternalNavigation) {
+    if (forceInternalNavigation || isInternalUrl(absolute)) {
       return Reflect.apply(pageWindowOpen, window, [absolute, name, features]);
     }
     openExternally(absolute);

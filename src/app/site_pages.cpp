@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "shell/embedded_config.h"
+#include "app/config/embedded_config.h"
 #include "shell/url.h"
 #include "util/ascii.h"
 #include "util/main_window_label.h"

@@ -5,6 +5,7 @@
 
 #include "app/attention/attention.h"
 #include "app/autostart/autostart_entry.h"
+#include "app/config/embedded_config.h"
 #include "app/config/selo_config.h"
 #include "app/invoke/dispatcher.h"
 #include "app/invoke/web_download.h"
@@ -13,7 +14,6 @@
 #include "lib/lifecycle.h"
 #include "lib/setup_app.h"
 #include "shell/app_builder.h"
-#include "shell/embedded_config.h"
 #include "util/fatal.h"
 #include "util/open_file_limit.h"
 #include "util/stack_thread.h"

@@ -5,25 +5,14 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <utility>
 #include <variant>
+
+#include "util/random_token.h"
 
 namespace shell {
 
 namespace {
-
-// 128 random bits in hex: a ticket nobody can guess.
-std::string random_ticket() {
-  std::random_device source;
-  std::string ticket;
-  for (int part = 0; part < 4; ++part) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(source()));
-    ticket += hex;
-  }
-  return ticket;
-}
 
 const char* const unknown_ticket = "Unknown or expired ticket";
 
@@ -214,7 +203,7 @@ util::Result<std::string> ByteTickets::mint(const TicketOwner& owner, std::uint6
     if (transfer->owner().label == owner.label) ++held;
   }
   if (held >= max_per_window) return util::error("Too many transfers at once");
-  std::string ticket = random_ticket();
+  std::string ticket = util::random_token();
   transfers_.emplace(ticket, std::make_shared<Transfer>(owner, size));
   return ticket;
 }

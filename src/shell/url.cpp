@@ -41,7 +41,7 @@ std::optional<Url> parse_url(std::string_view text) {
   auto scheme = scheme_of(owned);
   if (!scheme) return std::nullopt;
   // "mailto:", "data:", "about:" and the like have no authority, so no host.
-  if (owned.compare(scheme->size(), 3, "://") != 0) return Url{*scheme, "", owned};
+  if (owned.compare(scheme->size(), 3, "://") != 0) return Url{*scheme, "", owned, ""};
 
   std::unique_ptr<CURLU, CurlUrlDeleter> handle(http::curl().url());
   if (!handle || http::curl().url_set(handle.get(), CURLUPART_URL, owned.c_str(),
@@ -52,7 +52,14 @@ std::optional<Url> parse_url(std::string_view text) {
   const CURLUcode found = http::curl().url_get(handle.get(), CURLUPART_HOST, &host, 0);
   std::unique_ptr<char, CurlTextDeleter> host_owner(host);
   if (found != CURLUE_OK && found != CURLUE_NO_HOST) return std::nullopt;
-  return Url{*scheme, host != nullptr ? host : "", owned};
+  if (host == nullptr) return Url{*scheme, "", owned, ""};
+  std::string origin = *scheme + "://" + host;
+  char* port = nullptr;
+  if (http::curl().url_get(handle.get(), CURLUPART_PORT, &port, 0) == CURLUE_OK) {
+    std::unique_ptr<char, CurlTextDeleter> port_owner(port);
+    origin += std::string(":") + port;
+  }
+  return Url{*scheme, host, owned, std::move(origin)};
 }
 
 }  // namespace shell

@@ -11,6 +11,8 @@ struct Url {
   // Empty for URLs without a host (data:, about:blank, file:///x).
   std::string host;
   std::string text;
+  // "scheme://host[:port]", the port only when the text names one; empty without a host.
+  std::string origin;
 };
 
 // Nothing when the text is not an absolute URL.

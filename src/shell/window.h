@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/geometry.h"
 #include "shell/http_client.h"
@@ -13,6 +14,14 @@
 namespace shell {
 
 enum class Theme { Light, Dark };
+
+// One text argument of a call into the page, by the name the function's body reads it under. It
+// reaches the page as a string value of its own, never as script text, so nothing in it needs
+// quoting.
+struct PageArgument {
+  std::string name;
+  std::string value;
+};
 
 class Window {
  public:
@@ -78,8 +87,11 @@ class Window {
   // itself happens after the dialog, in the background.
   virtual util::Status print_page() = 0;
 
-  // Queues the script into the page; its result is not waited for.
-  virtual util::Status evaluate_script(std::string script) = 0;
+  // Queues a call of `body`, as the body of a function whose parameters are `arguments`, in the
+  // page's own world of the top-level frame; its result is not waited for. A text argument that is
+  // not valid UTF-8 arrives with U+FFFD in place of each invalid sequence.
+  virtual util::Status call_page_function(std::string body,
+                                          std::vector<PageArgument> arguments) = 0;
   // Removes every kind of stored site data of the web view's session.
   virtual void clear_browsing_data(std::function<void(util::Status)> done) = 0;
   // What the web view would send with a request for `url`: its cookies for that address, its user

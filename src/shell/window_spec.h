@@ -10,6 +10,7 @@
 #include "shell/geometry.h"
 #include "shell/load_failure.h"
 #include "shell/site_permission.h"
+#include "shell/url_pattern.h"
 #include "shell/window.h"
 
 namespace shell {
@@ -72,6 +73,9 @@ struct WindowSpec {
   bool pages_may_open_local_scheme = true;
   // Answers the pages' requests for devices and services; without one every request is refused.
   std::shared_ptr<const PermissionPolicy> permissions;
+  // The configured pattern of addresses that stay in the window, which the page scripts ask about
+  // at each link they route; without one their domain rule decides.
+  std::shared_ptr<const UrlPattern> internal_urls;
   // Run at the start of every document of the top-level frame, in order, never in frames.
   std::vector<std::string> init_scripts;
   EngineFeatures engine_features;

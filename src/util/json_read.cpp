@@ -38,7 +38,9 @@ Json parse_strict(std::string_view text) {
           throw JsonReadError("duplicate field `" + parsed.get<std::string>() + "`");
         }
         break;
-      default:
+      case Json::parse_event_t::array_start:
+      case Json::parse_event_t::array_end:
+      case Json::parse_event_t::value:
         break;
     }
     return true;

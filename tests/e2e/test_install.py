@@ -176,7 +176,7 @@ class InstallTest(unittest.TestCase):
         # dpkg-shlibdeps writes versioned names of the libraries' packages.
         depends = {d.split()[0]: d for d in (p.strip() for p in fields("Depends").split(","))}
         for package in ("libwebkit2gtk-4.1-0", "libjavascriptcoregtk-4.1-0", "libgtk-3-0", "libc6",
-                        "libcurl4", "libbrotli1"):
+                        "libcurl4", "libbrotli1", "libdbus-1-3"):
             self.assertIn(package, depends)
         self.assertRegex(depends["libwebkit2gtk-4.1-0"], r"\(>= [^)]+\)")
         # Notifications go over D-Bus through GIO: no notification library is loaded at start-up.

@@ -37,7 +37,10 @@ def page_with(config=None, platform=None):
     return PAGE + ("?" + urllib.parse.urlencode(query) if query else "")
 
 
-class LinkRoutingTest(unittest.TestCase):
+class RoutingWindow(unittest.TestCase):
+    """The routing page in a window of the test build PROGRAM, and what the tests do to it."""
+    PROGRAM = "routing"
+
     def setUp(self):
         self.session = self.enterContext(Session())
         self.site = self.enterContext(FixtureSite())
@@ -46,7 +49,7 @@ class LinkRoutingTest(unittest.TestCase):
             body, kind = (PNG, "image/png") if path.endswith(".png") else (LANDING, "text/html")
             self.site.routes[path] = lambda handler, body=body, kind=kind: handler.send_body(200, body, kind)
         self.site.routes["/files/report.pdf"] = lambda handler: handler.send_body(200, REPORT, "application/pdf")
-        self.app = self.enterContext(App(self.session, program("routing")))
+        self.app = self.enterContext(App(self.session, program(self.PROGRAM)))
         self.window = self.app.wait_for_window()[0]
         self.page.wait_ready(href_contains=PAGE)
 
@@ -127,10 +130,12 @@ class LinkRoutingTest(unittest.TestCase):
     def no_page_errors(self):
         self.assertEqual(self.page.run("return pageErrors;"), [])
 
+
+
+class LinkRoutingTest(RoutingWindow):
     # --- link clicks ---------------------------------------------------------------------------
 
     def test_link_clicks_go_to_the_window_the_browser_or_downloads(self):
-        regex_other_host = {"internal_url_regex": "^http://localhost:"}
         force = {"force_internal_navigation": True}
         no_sign_in_window = {"new_window": False}
         # (label, settings, href, target, expected): "window" waits for that page in this window,
@@ -140,9 +145,6 @@ class LinkRoutingTest(unittest.TestCase):
             ("same host, other port", None, f"{SAME_HOST}/landing.html?2", "", "window"),
             ("other host", None, f"{OTHER_HOST}/landing.html?3", "", "browser"),
             ("other host, forced inside", force, f"{OTHER_HOST}/landing.html?4", "", "window"),
-            ("pattern makes the other host internal", regex_other_host, f"{OTHER_HOST}/landing.html?5", "",
-             "window"),
-            ("pattern makes the page's host external", regex_other_host, f"{SITE}/landing.html?6", "", "browser"),
             ("other host, _blank", None, f"{OTHER_HOST}/landing.html?7", "_blank", "browser"),
             ("other host, _blank, forced inside", force, f"{OTHER_HOST}/landing.html?8", "_blank", "window"),
             ("same host, _blank", None, f"{SITE}/landing.html?9", "_blank", "browser"),
@@ -395,6 +397,63 @@ class LinkRoutingTest(unittest.TestCase):
         self.assertFalse(self.page.run(f"return {dark};"))
         self.page.run("document.documentElement.classList.add('light'); document.body.classList.add('dark');")
         self.page.wait_until(dark)
+
+
+class ConfiguredPatternTest(RoutingWindow):
+    """The build's internal_url_regex, over which a backtracking engine would spend minutes on a long
+    address, decides in the program: the links it claims stay, the others leave, whatever their
+    length."""
+    PROGRAM = "routing-pattern"
+
+    def test_the_configured_pattern_decides_links_and_popups_on_the_longest_addresses(self):
+        # 2,048 characters, the longest address the pattern is run on: a backtracking engine tries
+        # every way of cutting it in four before it gives up.
+        start = f"{SITE}/landing.html?"
+        longest = start + "a" * (2048 - len(start))
+        # (label, href, expected): "window" waits for that page in this window, "browser" for the URL at
+        # the desktop.
+        cases = [
+            ("another host that the pattern claims", f"{OTHER_HOST}/landing.html?1", "window"),
+            ("the page's own host, which it does not", f"{SITE}/landing.html?2", "browser"),
+            ("the page's own host, longest address", longest, "browser"),
+        ]
+        expected_opened = []
+        for label, href, expected in cases:
+            with self.subTest(label):
+                self.load(PAGE)
+                self.click_link(href)
+                if expected == "window":
+                    self.page.wait_ready(href_contains=href)
+                else:
+                    expected_opened.append(href)
+                    self.assertEqual(self.wait_opened(len(expected_opened))[-1], href)
+                    self.no_page_errors()
+        self.load(PAGE)
+        popup = longest[:-1] + "b"
+        self.assertIsNone(self.page.run(f"return window.open({json.dumps(popup)});"))
+        expected_opened.append(popup)
+        self.assertEqual(self.wait_opened(len(expected_opened)), expected_opened)
+        self.page.run(f"window.open({json.dumps(OTHER_HOST + '/landing.html?popup')});")
+        self.page.wait_ready(href_contains="?popup")
+        self.assertEqual(self.opened(), expected_opened)
+        self.assertNotIn("internal_url_regex", self.app.stderr())
+
+
+class RefusedPatternTest(RoutingWindow):
+    """A pattern RE2 cannot take (a lookahead) is named once at start-up, whatever the windows, and the
+    domain rule decides."""
+    PROGRAM = "routing-refused"
+
+    def test_a_refused_pattern_is_named_once_and_the_domain_rule_decides(self):
+        self.click_link(f"{OTHER_HOST}/landing.html?1")
+        self.assertEqual(self.wait_opened(1), [f"{OTHER_HOST}/landing.html?1"])
+        self.load(PAGE)
+        self.page.run(f"window.open({json.dumps(SITE + '/landing.html?popup')});")
+        self.page.wait_ready(href_contains="?popup")
+        self.app.wait_for_window(count=2)
+        self.assertEqual(self.opened(), [f"{OTHER_HOST}/landing.html?1"])
+        self.assertEqual(self.app.stderr().count("[Selo] Invalid internal_url_regex pattern: invalid perl operator: (?!"),
+                         1)
 
 
 if __name__ == "__main__":

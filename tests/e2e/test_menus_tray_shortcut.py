@@ -92,33 +92,6 @@ time.sleep(3600)
 """
 
 
-# Another program of the session clicking "New Window" of a tray menu as fast as it can, each click
-# a call of its own: argv[1] is the item's bus name, argv[2] the number of calls. Prints how many
-# seconds the calls took to be answered.
-_FLOOD = r"""
-import sys, time
-from gi.repository import Gio, GLib
-bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-start = time.monotonic()
-name, count = sys.argv[1], int(sys.argv[2])
-loop = GLib.MainLoop()
-left = [count]
-def done(connection, result):
-    try:
-        connection.call_finish(result)
-    except GLib.Error:
-        pass
-    left[0] -= 1
-    if left[0] == 0:
-        loop.quit()
-for _ in range(count):
-    bus.call(name, "/MenuBar", "com.canonical.dbusmenu", "Event",
-             GLib.Variant("(isvu)", (1, "clicked", GLib.Variant("i", 0), 0)), None, 0, 60000, None, done)
-loop.run()
-print(time.monotonic() - start)
-"""
-
-
 def serve_page(site):
     """A driver for the fixture page, which is served uncacheable: going back and forward then loads
     it anew (and it announces itself) instead of taking it from the back-forward cache."""
@@ -232,7 +205,7 @@ EXPECTED_MENU = [
         ["Minimize", "app.minimize", ""], ["Maximize", "app.maximize", ""], "---",
         ["Toggle Always on Top", "app.always_on_top", ""], "---",
         ["Close Window", "app.close-window", "<Primary>w"]]},
-    {"title": "Help", "items": [["Built with Selo V3.11.2", "app.selo_github_link", ""]]},
+    {"title": "Help", "items": [["Built with Selo V3.11.2", "app.open_project_home_page", ""]]},
 ]
 
 
@@ -274,7 +247,7 @@ class MenuTest(unittest.TestCase):
             self.session.set_clipboard("the person's own text")
             self.page.run("const e = document.getElementById('editor'); e.value = 'x'; e.focus(); return 1;")
             refused = ("clear_cache_restart", "forget_site_permissions", "quit", "paste_and_match_style",
-                       "copy_url", "selo_github_link", "new_window", "paste", "cut", "copy", "undo",
+                       "copy_url", "open_project_home_page", "new_window", "paste", "cut", "copy", "undo",
                        "close-window")
             for action in refused:
                 with self.subTest(action=action):
@@ -472,7 +445,7 @@ class TrayTest(unittest.TestCase):
             window = app.wait_for_window()[0]
             item = watcher.wait_for_item()
             menu = "com.canonical.dbusmenu"
-            many = ", ".join(["1"] * 30000)
+            many = ", ".join(["1"] * 1000)
             clicks = ", ".join(["(1, 'clicked', <0>, uint32 0)"] * 1000)
             for method, arguments, error in (
                     (f"{menu}.AboutToShowGroup", f"([{many}],)", "LimitsExceeded"),
@@ -482,10 +455,23 @@ class TrayTest(unittest.TestCase):
                     (f"{menu}.EventGroup", "([(1, 'clicked', 0, 0)],)", "InvalidArgs")):
                 with self.subTest(method=method, error=error):
                     self.assertIn(error, call_fails(self.session, item.bus_name, "/MenuBar", method, arguments))
+            # A call longer than the tray ever reads (120 KB) costs its caller an error and the tray
+            # its connection; the tray comes back on a new one, under the same name, and serves its
+            # menu.
+            too_long = ", ".join(["1"] * 30000)
+            self.assertIn("NoReply", call_fails(self.session, item.bus_name, "/MenuBar", f"{menu}.AboutToShowGroup",
+                                                f"([{too_long}],)"))
+            events = lambda: [entry["event"] for entry in watcher.recording.entries()]
+            wait_for("the tray registered again", events,
+                     until=lambda seen: seen == ["registered", "unregistered", "registered"])
+            self.assertEqual(watcher.wait_for_item().bus_name, item.bus_name)
+            self.assertEqual([entry["properties"]["label"] for entry in item.menu_entries()],
+                             ["New Window", "Hide", "Show", "Quit"])
             # From another connection, a flood of clicks on "New Window" is followed at a person's
             # pace at most (one choice per 250 ms), not once per call.
-            flood = subprocess.run(["/usr/bin/python3", "-c", _FLOOD, item.bus_name, "2000"], env=self.session.env,
-                                   capture_output=True, text=True, timeout=120)
+            flood = subprocess.run(["/usr/bin/python3", os.path.join(self.session.harness, "bus_flood.py"),
+                                    item.bus_name, "/MenuBar", menu, "Event", "(1, 'clicked', <0>, uint32 0)",
+                                    "2000"], env=self.session.env, capture_output=True, text=True, timeout=120)
             self.assertEqual(flood.returncode, 0, flood.stderr)
             most = 2 + int(float(flood.stdout) / 0.25)
             app.wait_for_window(count=2)

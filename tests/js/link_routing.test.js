@@ -9,9 +9,14 @@ const { FakeAnchor, fakeEvent, loadReadyPage } = require('./sandbox');
 
 const SIGN_IN_FEATURES = 'width=1200,height=800,scrollbars=yes,resizable=yes';
 
-// A page at pageUrl with sign_in.js installed after page_events.js, as in the program.
-function routedPage({ pageUrl = 'https://app.example.com/jobs', config = {}, openResult = {} } = {}) {
+// A page at pageUrl with sign_in.js installed after page_events.js, as in the program. The
+// program's answers to the page's prompts about the configured pattern come from `answer`
+// (address => 'internal', 'external' or ''), which the program would compute with RE2.
+function routedPage({
+  pageUrl = 'https://app.example.com/jobs', config = {}, openResult = {}, answer = () => '',
+} = {}) {
   const opens = [];
+  const questions = [];
   const location = new URL(pageUrl);
   const ready = loadReadyPage({
     scripts: ['page_events.js', 'sign_in.js'],
@@ -21,8 +26,18 @@ function routedPage({ pageUrl = 'https://app.example.com/jobs', config = {}, ope
       opens.push(args);
       return openResult;
     },
+    prompt(message) {
+      questions.push(message);
+      const question = 'selo-internal-url:';
+      return message.startsWith(question) ? answer(message.slice(question.length)) : null;
+    },
   });
-  return { ...ready, opens, location };
+  return { ...ready, opens, location, questions };
+}
+
+// The program's answers for a pattern that claims docs.example.com alone.
+function docsOnly(url) {
+  return url.startsWith('https://docs.example.com/') ? 'internal' : 'external';
 }
 
 function clickLink(document, href, { target = '', download = '', hasAttribute, ...modifiers } = {}) {
@@ -45,7 +60,6 @@ function outcomeOf({ event, shell, opens, location }, pageUrl) {
 test('link clicks are routed by target, host and settings', () => {
   const page = 'https://app.example.com/jobs';
   const force = { force_internal_navigation: true };
-  const docsOnly = { internal_url_regex: '^https://docs\\.example\\.com/' };
   const cases = [
     // same-tab links
     ['https://app.example.com/jobs/1', {}, {}, 'left alone'],
@@ -60,10 +74,6 @@ test('link clicks are routed by target, host and settings', () => {
     ['javascript:void(0)', {}, {}, 'left alone'],
     ['javascript:void(0)', { target: '_blank' }, {}, 'left alone'],
     ['http://jobs exa mple/', {}, {}, 'browser http://jobs exa mple/'],
-    // the pattern decides alone
-    ['https://docs.example.com/help', {}, docsOnly, 'left alone'],
-    ['https://app.example.com/jobs/1', {}, docsOnly, 'browser https://app.example.com/jobs/1'],
-    ['https://app.example.com/jobs/1', {}, { internal_url_regex: '(' }, 'left alone'],
     // new browsing contexts
     ['https://example.net/', { target: '_blank' }, {}, 'browser https://example.net/'],
     ['https://example.net/', { target: '_blank' }, force, 'window https://example.net/'],
@@ -129,34 +139,37 @@ test('the site is its host and its registrable domain; IP addresses and single-l
   }
 });
 
-test('an internal_url_regex that could freeze the page is refused once and the domain rule decides', () => {
-  const longUrl = `https://app.example.com/${'a'.repeat(5000)}!`;
+test('with a pattern the program decides, and where it does not the domain rule does', () => {
+  const pattern = { internal_url_regex: '^https://docs\\.example\\.com/' };
   const cases = [
-    ['(a+)+$', 'nested repetition'],
-    ['(x|xx)*y', 'nested repetition'],
-    ['^https://(?:[a-z]+\\.)*example\\.com/', 'nested repetition'],
-    ['(.*a){20}', 'nested repetition'],
-    ['[', 'Invalid regular expression'],
+    // [href, settings, the program's answers, outcome, questions asked]
+    ['https://docs.example.com/help', pattern, docsOnly, 'left alone', 1],
+    ['https://app.example.com/jobs/1', pattern, docsOnly, 'browser https://app.example.com/jobs/1', 1],
+    ['https://app.example.com/jobs/1', { ...pattern, force_internal_navigation: true }, docsOnly, 'left alone', 0],
+    // No answer (a pattern the program refused, an address longer than it takes) or a prompt the
+    // engine refused: the domain rule.
+    ['https://app.example.com/jobs/1', pattern, () => '', 'left alone', 1],
+    ['https://example.net/', pattern, () => '', 'browser https://example.net/', 1],
+    ['https://app.example.com/jobs/1', pattern, () => null, 'left alone', 1],
+    // Without a pattern the page asks nothing.
+    ['https://example.net/', {}, docsOnly, 'browser https://example.net/', 0],
+    ['https://docs.example.com/help', { internal_url_regex: '' }, docsOnly, 'left alone', 0],
   ];
-  for (const [pattern, reason] of cases) {
-    const routed = routedPage({ config: { internal_url_regex: pattern } });
-    const { errors } = routed.page.console;
-    assert.equal(errors.length, 1, pattern);
-    assert.equal(errors[0][0], '[Selo] Invalid internal_url_regex pattern:', pattern);
-    assert.match(errors[0][1], new RegExp(reason), pattern);
-    clickLink(routed.document, longUrl);
-    clickLink(routed.document, 'https://example.net/');
-    assert.deepEqual(routed.shell.opened, ['https://example.net/'], pattern);
+  const page = 'https://app.example.com/jobs';
+  for (const [href, config, answer, expected, asked] of cases) {
+    const routed = routedPage({ pageUrl: page, config, answer });
+    const event = clickLink(routed.document, href);
+    const label = `${href} ${JSON.stringify(config)} ${answer.name}`;
+    assert.equal(outcomeOf({ ...routed, event }, page), expected, label);
+    assert.deepEqual(routed.questions, Array(asked).fill(`selo-internal-url:${href}`), label);
   }
-  // Safe patterns are kept; an address too long to test is decided by the domain rule.
-  const kept = ['^https://(www\\.)?app\\.example\\.com/', 'example\\.(com|net)/', '[a-z]+\\.example'];
-  for (const pattern of kept) {
-    const routed = routedPage({ config: { internal_url_regex: pattern } });
-    assert.deepEqual(routed.page.console.errors, [], pattern);
-  }
-  const routed = routedPage({ config: { internal_url_regex: '^https://docs\\.' } });
-  clickLink(routed.document, longUrl);
-  assert.deepEqual(routed.shell.opened, []);
+  // window.open asks about the resolved address.
+  const routed = routedPage({ pageUrl: page, config: pattern, answer: docsOnly });
+  assert.equal(routed.page.open('/jobs/2'), null);
+  assert.notEqual(routed.page.open('https://docs.example.com/a'), null);
+  assert.deepEqual(routed.questions, ['https://app.example.com/jobs/2', 'https://docs.example.com/a']
+    .map((url) => `selo-internal-url:${url}`));
+  assert.deepEqual(routed.shell.opened, ['https://app.example.com/jobs/2']);
 });
 
 test('window.open keeps sign-in popups and blank popups, opens outside links outside and internal ones in a window', () => {

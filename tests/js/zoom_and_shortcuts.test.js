@@ -138,16 +138,20 @@ test('disabled_web_shortcuts turns the page shortcuts off but not the zoom funct
   assert.equal(page.localStorage.getItem('htmlZoom'), '110%');
 });
 
-test("the menu's zoom calls reach the namespace, which a site's own declarations neither break nor replace", () => {
+test("the menu's page actions reach the table by id, which a site's own declarations neither break nor replace", () => {
   const cases = [
-    ['__selo.zoom.zoomIn()', '130%'],
-    ['__selo.zoom.zoomOut()', '110%'],
-    ['__selo.zoom.resetZoom()', '100%'],
+    ['zoom_in', '130%'],
+    ['zoom_out', '110%'],
+    ['zoom_reset', '100%'],
+    // Not an action of the table: nothing runs.
+    ['toString', '120%'],
+    ['setZoom', '120%'],
   ];
-  for (const [menuCall, expected] of cases) {
+  for (const [id, expected] of cases) {
     const { page } = zoomPage({ stored: '120%' });
-    vm.runInContext('var __selo = null; function zoomIn() {} let setZoom = 0; const shortcuts = {};', page);
-    vm.runInContext(menuCall, page);
-    assert.equal(page.localStorage.getItem('htmlZoom'), expected, menuCall);
+    vm.runInContext('var __selo = null; function zoomIn() {} let setZoom = 0; const actions = {};', page);
+    page.id = id;
+    vm.runInContext('if (window.__selo) window.__selo.actions.run(id);', page);
+    assert.equal(page.localStorage.getItem('htmlZoom'), expected, id);
   }
 });

@@ -218,9 +218,10 @@ TEST(Dispatcher,
   EXPECT_FALSE(main_window->minimized);
   EXPECT_TRUE(main_window->focused);
   EXPECT_EQ(main_window->activation_token, "server-token");
-  EXPECT_EQ(sender->scripts,
-            (std::vector<std::string>{R"(window.__selo && __selo.notifications.clicked("a\"b"))"}));
-  EXPECT_TRUE(main_window->scripts.empty());
+  EXPECT_EQ(sender->page_calls,
+            (std::vector<std::string>{
+                R"(if (window.__selo) window.__selo.notifications.clicked(id); {"id":"a\"b"})"}));
+  EXPECT_TRUE(main_window->page_calls.empty());
 
   // The same name from the same window withdraws it; from another window it names another.
   EXPECT_TRUE(call(app, "close_notification", R"({"id":"a\"b"})").ok);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/config/embedded_config.h"
 #include "app/config/selo_config.h"
 #include "app/window/init_scripts.h"
-#include "shell/embedded_config.h"
 
 namespace {
 

@@ -35,9 +35,9 @@ using testsupport::http_head;
 using testsupport::HttpConnection;
 using namespace std::chrono_literals;
 
-const std::string start = R"(seloToast("Start downloading~");)";
+const std::string start = R"(seloToast(message) {"message":"Start downloading~"})";
 const std::string failure =
-    R"(seloToast("Download failed, please check your network connection~");)";
+    R"(seloToast(message) {"message":"Download failed, please check your network connection~"})";
 constexpr std::size_t big = 1 << 20;
 
 std::set<std::string> listing(const fs::path& dir) {
@@ -173,7 +173,8 @@ class FolderFault : public testing::Test {
       report["save"] =
           app::download_file_by_binary(app, {"bytes.bin", std::vector<std::uint8_t>(big), "en"})
               .error();
-      report["toasts"] = std::static_pointer_cast<fakes::FakeWindow>(app.window("selo"))->scripts;
+      report["toasts"] =
+          std::static_pointer_cast<fakes::FakeWindow>(app.window("selo"))->page_calls;
       report["listing"] = listing(dir.path());
       report["kept"] = content(dir / "keep.txt");
       return report.dump();

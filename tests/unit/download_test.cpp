@@ -22,10 +22,11 @@ using testsupport::HttpConnection;
 using testsupport::respond;
 using namespace std::chrono_literals;
 
-const std::string start = R"(seloToast("Start downloading~");)";
-const std::string success = R"(seloToast("Download successful, saved to download directory~");)";
+const std::string start = R"(seloToast(message) {"message":"Start downloading~"})";
+const std::string success =
+    R"(seloToast(message) {"message":"Download successful, saved to download directory~"})";
 const std::string failure =
-    R"(seloToast("Download failed, please check your network connection~");)";
+    R"(seloToast(message) {"message":"Download failed, please check your network connection~"})";
 using Toasts = std::vector<std::string>;
 
 using testsupport::content;
@@ -94,7 +95,7 @@ TEST_F(Download, TheMainWindowsSessionGoesWithTheRequest) {
 TEST_F(Download, SavesTheBodyBetweenTheStartAndSuccessToasts) {
   ASSERT_TRUE(fetch("local:/file", "report.pdf"));
   EXPECT_EQ(content(dir / "report.pdf"), "content");
-  EXPECT_EQ(window->scripts, (Toasts{start, success}));
+  EXPECT_EQ(window->page_calls, (Toasts{start, success}));
   EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"keep.txt", "sub", "report.pdf"}));
 }
 
@@ -105,7 +106,7 @@ TEST_F(Download, SavesBytesFromThePageBetweenTheStartAndSuccessToasts) {
   EXPECT_EQ(content(dir / "report.pdf"), bytes);
   EXPECT_TRUE(fs::exists(dir / "empty.bin"));
   EXPECT_EQ(fs::file_size(dir / "empty.bin"), 0u);
-  EXPECT_EQ(window->scripts, (Toasts{start, success, start, success}));
+  EXPECT_EQ(window->page_calls, (Toasts{start, success, start, success}));
 }
 
 TEST_F(Download, ExistingEntriesKeepTheirNameAndContent) {
@@ -148,10 +149,11 @@ TEST_F(Download, RedirectsAndSlowBodiesAreSavedWhole) {
 TEST_F(Download, ToastsFollowTheGivenLanguage) {
   ASSERT_TRUE(fetch("local:/file", "a.txt", "zh-CN"));
   ASSERT_FALSE(fetch("local:/missing", "b.txt", "zh-CN"));
-  EXPECT_EQ(
-      window->scripts,
-      (Toasts{R"(seloToast("开始下载中~");)", R"(seloToast("下载成功，已保存到下载目录~");)",
-              R"(seloToast("开始下载中~");)", R"(seloToast("下载失败，请检查你的网络连接~");)"}));
+  EXPECT_EQ(window->page_calls,
+            (Toasts{R"(seloToast(message) {"message":"开始下载中~"})",
+                    R"(seloToast(message) {"message":"下载成功，已保存到下载目录~"})",
+                    R"(seloToast(message) {"message":"开始下载中~"})",
+                    R"(seloToast(message) {"message":"下载失败，请检查你的网络连接~"})"}));
 }
 
 TEST_F(Download, WithoutTheMainWindowNothingIsShownOrWritten) {
@@ -163,7 +165,7 @@ TEST_F(Download, WithoutTheMainWindowNothingIsShownOrWritten) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(fetched.error(), "Window not found");
   EXPECT_EQ(saved.error(), "Window not found");
-  EXPECT_TRUE(other->scripts.empty());
+  EXPECT_TRUE(other->page_calls.empty());
   expect_folder_unchanged();
 }
 
@@ -175,7 +177,7 @@ TEST_F(Download, AMissingDownloadsFolderIsAFailure) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(fetched.error(), "Failed to get download dir: no home folder");
   EXPECT_EQ(saved.error(), "Failed to get download dir: no home folder");
-  EXPECT_EQ(window->scripts, (Toasts{start, failure, start, failure}));
+  EXPECT_EQ(window->page_calls, (Toasts{start, failure, start, failure}));
 }
 
 struct NameCase {
@@ -198,7 +200,7 @@ TEST_P(BadName, IsRefusedByBothCommandsWithoutTouchingTheFolder) {
   EXPECT_EQ(fetched.error(),
             c.fs_error.empty() ? "Invalid output path" : "Failed to create file: " + c.fs_error);
   EXPECT_EQ(saved.error(), c.fs_error.empty() ? "Invalid output path" : c.fs_error);
-  EXPECT_EQ(window->scripts, (Toasts{start, failure, start, failure}));
+  EXPECT_EQ(window->page_calls, (Toasts{start, failure, start, failure}));
   expect_folder_unchanged();
 }
 
@@ -233,7 +235,7 @@ TEST_P(BadUrl, FailsWithTheFailureToastAndLeavesNothing) {
   } else {
     EXPECT_TRUE(fetched.error().starts_with(c.error)) << fetched.error();
   }
-  EXPECT_EQ(window->scripts, (Toasts{start, failure}));
+  EXPECT_EQ(window->page_calls, (Toasts{start, failure}));
   expect_folder_unchanged();
 }
 
@@ -325,7 +327,7 @@ TEST_F(Download, BinaryBodiesGoIntoThePartFileAndOnlyWholeOnesGetTheirName) {
   const Case cases[] = {{"whole", {}}, {"window closed", util::error("The window closed")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    window->scripts.clear();
+    window->page_calls.clear();
     auto body = std::make_shared<PiecesBytes>(std::vector<std::string>{"first ", "second"},
                                               c.outcome, dir / "page.bin.part");
     auto saved = app::download_file_by_binary(app, {"page.bin", {}, "en-US", body});
@@ -333,12 +335,12 @@ TEST_F(Download, BinaryBodiesGoIntoThePartFileAndOnlyWholeOnesGetTheirName) {
     if (c.outcome) {
       ASSERT_TRUE(saved) << saved.error();
       EXPECT_EQ(content(dir / "page.bin"), "first second");
-      EXPECT_EQ(window->scripts, (Toasts{start, success}));
+      EXPECT_EQ(window->page_calls, (Toasts{start, success}));
       fs::remove(dir / "page.bin");
     } else {
       ASSERT_FALSE(saved);
       EXPECT_EQ(saved.error(), c.outcome.error());
-      EXPECT_EQ(window->scripts, (Toasts{start, failure}));
+      EXPECT_EQ(window->page_calls, (Toasts{start, failure}));
     }
     expect_folder_unchanged();
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,18 +68,22 @@ class FakeWindow : public shell::Window {
   util::Status paste_as_plain_text() override { return set(pasted_as_plain_text, true); }
   util::Status show_find_bar() override { return set(find_bar_shown, true); }
   util::Status print_page() override { return set(print_dialog_shown, true); }
-  util::Status evaluate_script(std::string script) override {
+  // Each call is kept as its body, a space and its arguments as a JSON object.
+  util::Status call_page_function(std::string body,
+                                  std::vector<shell::PageArgument> arguments) override {
     if (failing) return util::error("window is gone");
-    std::lock_guard lock(scripts_mutex_);
-    scripts.push_back(std::move(script));
-    scripts_changed_.notify_all();
+    nlohmann::json values = nlohmann::json::object();
+    for (const auto& argument : arguments) values[argument.name] = argument.value;
+    std::lock_guard lock(page_calls_mutex_);
+    page_calls.push_back(body + " " + values.dump());
+    page_calls_changed_.notify_all();
     return {};
   }
-  // For scripts evaluated from other threads: true once `count` have arrived (within 30 s).
-  bool wait_for_scripts(std::size_t count) {
-    std::unique_lock lock(scripts_mutex_);
-    return scripts_changed_.wait_for(lock, std::chrono::seconds(30),
-                                     [&] { return scripts.size() >= count; });
+  // For calls made from other threads: true once `count` have arrived (within 30 s).
+  bool wait_for_page_calls(std::size_t count) {
+    std::unique_lock lock(page_calls_mutex_);
+    return page_calls_changed_.wait_for(lock, std::chrono::seconds(30),
+                                        [&] { return page_calls.size() >= count; });
   }
   void clear_browsing_data(std::function<void(util::Status)> done) override {
     done(clear_error.empty() ? util::Status{} : util::Status{util::error(clear_error)});
@@ -104,7 +109,7 @@ class FakeWindow : public shell::Window {
   std::optional<shell::Theme> theme_value;
   shell::PhysicalSize size{1200, 780};
   shell::PhysicalPosition position{0, 0};
-  std::vector<std::string> scripts;
+  std::vector<std::string> page_calls;
   std::string clear_error;
   shell::HttpSession session;
   std::vector<std::string> session_urls;
@@ -124,8 +129,8 @@ class FakeWindow : public shell::Window {
     return value;
   }
   std::string label_;
-  std::mutex scripts_mutex_;
-  std::condition_variable scripts_changed_;
+  std::mutex page_calls_mutex_;
+  std::condition_variable page_calls_changed_;
 };
 
 class FakeApp : public shell::App {

@@ -72,7 +72,7 @@ TEST(AppMenu, HasTheSevenSubmenusWithEveryItemTextAndAccelerator) {
             (std::vector<std::string>{"<standard>", "<standard>", "---",
                                       "always_on_top|Toggle Always on Top|", "---", "<standard>"}));
   EXPECT_EQ(lines_of(s[6]),
-            (std::vector<std::string>{"selo_github_link|Built with Selo V3.11.2|"}));
+            (std::vector<std::string>{"open_project_home_page|Built with Selo V3.11.2|"}));
 }
 
 TEST(AppMenu, WithOneWindowOnlyHasNoNewWindowItem) {
@@ -92,33 +92,25 @@ TEST(MenuActions, EveryAcceleratorOfTheTableParses) {
   }
 }
 
-struct PageAction {
-  std::string id;
-  std::string script;
-};
+class PageActions : public testing::TestWithParam<std::string> {};
 
-class PageActions : public testing::TestWithParam<PageAction> {};
-
-TEST_P(PageActions, EvaluateExactlyTheirScriptInTheMainWindowWhicheverHasTheFocus) {
+// The page runs the action of the item's id from its own table of page actions.
+TEST_P(PageActions, AskTheMainWindowsPageToRunTheirIdWhicheverWindowHasTheFocus) {
   fakes::FakeApp app;
   auto main_window = app.add_window("selo");
   auto secondary = app.add_window("selo-1");
   secondary->focused = true;
-  app::handle_menu_event(app, GetParam().id);
-  EXPECT_EQ(main_window->scripts, (std::vector<std::string>{GetParam().script}));
-  EXPECT_TRUE(secondary->scripts.empty());
+  app::handle_menu_event(app, GetParam());
+  EXPECT_EQ(main_window->page_calls,
+            (std::vector<std::string>{"if (window.__selo) window.__selo.actions.run(id); "
+                                      "{\"id\":\"" +
+                                      GetParam() + "\"}"}));
+  EXPECT_TRUE(secondary->page_calls.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PageActions,
-    testing::Values(PageAction{"reload", "window.location.reload()"},
-                    PageAction{"zoom_in", "__selo.zoom.zoomIn()"},
-                    PageAction{"zoom_out", "__selo.zoom.zoomOut()"},
-                    PageAction{"zoom_reset", "__selo.zoom.resetZoom()"},
-                    PageAction{"go_back", "window.history.back()"},
-                    PageAction{"go_forward", "window.history.forward()"},
-                    PageAction{"go_home", "window.location.href = window.seloConfig.url"}),
-    [](const auto& test) { return test.param.id; });
+INSTANTIATE_TEST_SUITE_P(Table, PageActions,
+                         testing::Values("reload", "zoom_in", "zoom_out", "zoom_reset", "go_back",
+                                         "go_forward", "go_home"));
 
 TEST(MenuActions, CopyUrlPutsTheMainWindowsAddressOnTheClipboardNatively) {
   fakes::FakeApp app;
@@ -127,7 +119,7 @@ TEST(MenuActions, CopyUrlPutsTheMainWindowsAddressOnTheClipboardNatively) {
   app.add_window("selo-1")->page_url = "https://elsewhere.example.org/";
   app::handle_menu_event(app, "copy_url");
   EXPECT_EQ(app.clipboard, "https://jobs.example.org/list?page=2");
-  EXPECT_TRUE(main_window->scripts.empty());
+  EXPECT_TRUE(main_window->page_calls.empty());
 }
 
 TEST(MenuActions, PasteAndMatchStylePastesNativelyIntoTheMainWindow) {
@@ -135,7 +127,7 @@ TEST(MenuActions, PasteAndMatchStylePastesNativelyIntoTheMainWindow) {
   auto main_window = app.add_window("selo");
   app::handle_menu_event(app, "paste_and_match_style");
   EXPECT_TRUE(main_window->pasted_as_plain_text);
-  EXPECT_TRUE(main_window->scripts.empty());
+  EXPECT_TRUE(main_window->page_calls.empty());
 }
 
 TEST(MenuActions, FindAndPrintActOnTheMainWindowWhicheverHasTheFocus) {
@@ -148,7 +140,7 @@ TEST(MenuActions, FindAndPrintActOnTheMainWindowWhicheverHasTheFocus) {
   EXPECT_TRUE(main_window->find_bar_shown);
   EXPECT_TRUE(main_window->print_dialog_shown);
   EXPECT_FALSE(secondary->find_bar_shown || secondary->print_dialog_shown);
-  EXPECT_TRUE(main_window->scripts.empty());
+  EXPECT_TRUE(main_window->page_calls.empty());
 }
 
 TEST(MenuActions, AlwaysOnTopSetsTheOppositeOfTheWindowsStateNow) {
@@ -209,7 +201,7 @@ TEST(MenuActions, WithoutAMainWindowAndForUnknownIdsNothingHappens) {
   auto main_window = app.add_window("selo");
   for (const char* id : {"toggle_devtools", "no_such_item", "show_app", "quit"})
     app::handle_menu_event(app, id);
-  EXPECT_TRUE(main_window->scripts.empty());
+  EXPECT_TRUE(main_window->page_calls.empty());
   EXPECT_FALSE(main_window->minimized);
   EXPECT_TRUE(app.clipboard.empty());
   EXPECT_TRUE(app.saved_kinds.empty());
@@ -217,7 +209,7 @@ TEST(MenuActions, WithoutAMainWindowAndForUnknownIdsNothingHappens) {
 
 TEST(MenuActions, HelpOpensTheHomePage) {
   fakes::FakeApp app;
-  app::handle_menu_event(app, "selo_github_link");
+  app::handle_menu_event(app, "open_project_home_page");
   EXPECT_EQ(app.opened, (std::vector<std::string>{"https://harlune.org/"}));
 }
 
@@ -247,7 +239,7 @@ TEST(Tray, HideMinimizesShowShowsAndApplicationMenuIdsDoNothing) {
   main_window->visible = true;
   app::handle_tray_menu_event(app, "reload");
   app::handle_tray_menu_event(app, "copy_url");
-  EXPECT_TRUE(main_window->scripts.empty());
+  EXPECT_TRUE(main_window->page_calls.empty());
   EXPECT_TRUE(app.clipboard.empty());
   app::handle_tray_menu_event(app, "hide_app");
   EXPECT_TRUE(main_window->minimized);

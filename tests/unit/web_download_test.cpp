@@ -19,10 +19,11 @@ namespace fs = std::filesystem;
 using testsupport::content;
 using testsupport::listing;
 
-const std::string start = R"(seloToast("Start downloading~");)";
-const std::string success = R"(seloToast("Download successful, saved to download directory~");)";
+const std::string start = R"(seloToast(message) {"message":"Start downloading~"})";
+const std::string success =
+    R"(seloToast(message) {"message":"Download successful, saved to download directory~"})";
 const std::string failure =
-    R"(seloToast("Download failed, please check your network connection~");)";
+    R"(seloToast(message) {"message":"Download failed, please check your network connection~"})";
 
 // Stands in for the web view's download: records the program's answer.
 class FakeWebDownload final : public shell::WebDownload {
@@ -90,8 +91,8 @@ TEST_F(WebDownload, ANameThatClimbsOutIsSavedInsideDownloadsBesideTheExistingFil
   EXPECT_EQ(download->written_to, app.downloads / "x-1.part" / "file");
   download->write("new");
   download->finished({});
-  ASSERT_TRUE(window->wait_for_scripts(2));
-  EXPECT_EQ(window->scripts, (std::vector<std::string>{start, success}));
+  ASSERT_TRUE(window->wait_for_page_calls(2));
+  EXPECT_EQ(window->page_calls, (std::vector<std::string>{start, success}));
   EXPECT_EQ(content(app.downloads / "x"), "kept");
   EXPECT_EQ(content(app.downloads / "x-1"), "new");
   EXPECT_EQ(listing(app.downloads), (std::set<std::string>{"x", "x-1"}));
@@ -103,8 +104,8 @@ TEST_F(WebDownload, AFailedDownloadLeavesNothingAndShowsTheFailureToast) {
   ASSERT_TRUE(download->wait_for_answer());
   std::ofstream(download->written_to) << "half";
   download->finished(util::error("Connection reset"));
-  ASSERT_TRUE(window->wait_for_scripts(2));
-  EXPECT_EQ(window->scripts, (std::vector<std::string>{start, failure}));
+  ASSERT_TRUE(window->wait_for_page_calls(2));
+  EXPECT_EQ(window->page_calls, (std::vector<std::string>{start, failure}));
   EXPECT_EQ(listing(app.downloads), (std::set<std::string>{"x"}));
 }
 
@@ -114,7 +115,7 @@ TEST_F(WebDownload, AMissingDownloadsFolderIsCreated) {
   ASSERT_TRUE(download->wait_for_answer());
   download->write("cv");
   download->finished({});
-  ASSERT_TRUE(window->wait_for_scripts(2));
+  ASSERT_TRUE(window->wait_for_page_calls(2));
   EXPECT_EQ(content(app.downloads / "cv.pdf"), "cv");
 }
 
@@ -123,8 +124,8 @@ TEST_F(WebDownload, ADownloadsFolderThatCannotBeMadeCancelsTheDownload) {
   app.downloads = dir / "a file" / "Downloads";
   auto download = start_download("report.pdf");
   EXPECT_FALSE(download->wait_for_answer());
-  ASSERT_TRUE(window->wait_for_scripts(2));
-  EXPECT_EQ(window->scripts, (std::vector<std::string>{start, failure}));
+  ASSERT_TRUE(window->wait_for_page_calls(2));
+  EXPECT_EQ(window->page_calls, (std::vector<std::string>{start, failure}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/gtk/web_renderer.h"
+#include "shell/gtk/web/web_renderer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "app/autostart/autostart_entry.h"
+#include "app/page_toasts.h"
 #include "util/atomic_file.h"
-#include "util/toast.h"
 
 namespace app {
 
@@ -62,7 +62,7 @@ void toggle_start_at_login(shell::App& app) {
                                                    : write_autostart_entry(*login, executable);
     if (!done) {
       std::fprintf(stderr, "Start at Login: %s\n", done.error().c_str());
-      util::show_toast(app, "Start at Login failed: " + done.error());
+      show_toast(app, "Start at Login failed: " + done.error());
     }
     show_checked(app, entry_exists(*login));
   });

@@ -1,6 +1,6 @@
 #include "app/config/selo_config.h"
 
-#include "shell/embedded_config.h"
+#include "app/config/embedded_config.h"
 #include "util/fatal.h"
 #include "util/json_read.h"
 

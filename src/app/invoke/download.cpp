@@ -1,40 +1,35 @@
 // The two download commands: a file fetched by URL and streamed to disk as it arrives, and a file
-// whose bytes the page already holds. Both report to the user with toasts in the main window.
+// whose bytes the page already holds. Both tell the person through a download report.
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "app/invoke/commands.h"
-#include "app/invoke/download_progress.h"
+#include "app/invoke/download_report.h"
 #include "app/invoke/download_steps.h"
 #include "app/invoke/download_target.h"
 #include "app/invoke/page_session.h"
-#include "app/invoke/saved_downloads.h"
 #include "shell/http_client.h"
 #include "shell/url.h"
-#include "util/download_message.h"
 #include "util/main_window_label.h"
 
 namespace app {
 
 namespace {
 
-using util::DownloadMessageKind;
-
-// Runs the download between the start toast and the success or failure toast; the success toast
-// offers to show the saved file in its folder.
+// Runs the download between the report's start and its outcome.
 template <class Work>
-util::Status with_toasts(shell::App& app, const std::optional<std::string>& language, Work work) {
+util::Status reported(shell::App& app, const std::optional<std::string>& language, Work work) {
   if (!app.window(util::main_window_label)) return util::error("Window not found");
-  download_toast(app, DownloadMessageKind::Start, language);
-  util::Result<std::filesystem::path> saved = work();
+  DownloadReport report(app, language);
+  report.started();
+  util::Result<std::filesystem::path> saved = work(report);
   if (!saved) {
-    download_toast(app, DownloadMessageKind::Failure, language);
+    report.failed();
     return util::error(saved.error());
   }
-  download_toast(app, DownloadMessageKind::Success, language);
-  offer_saved_download(app, std::move(saved).value(), language);
+  report.saved(std::move(saved).value());
   return {};
 }
 
@@ -42,8 +37,7 @@ util::Status with_toasts(shell::App& app, const std::optional<std::string>& lang
 // arrives, so memory does not grow with the file.
 class FileReceiver final : public shell::HttpReceiver {
  public:
-  FileReceiver(const OutputPath& path, DownloadProgress& progress)
-      : path_(path), progress_(progress) {}
+  FileReceiver(const OutputPath& path, DownloadReport& report) : path_(path), report_(report) {}
 
   util::Status on_head(const shell::HttpHead& head) override {
     if (head.status >= 400) {
@@ -61,7 +55,7 @@ class FileReceiver final : public shell::HttpReceiver {
       return util::error("Failed to write chunk: " + written.error());
     }
     received_ += chunk.size();
-    progress_.update(received_, total_);
+    report_.progress(received_, total_);
     return {};
   }
 
@@ -70,7 +64,7 @@ class FileReceiver final : public shell::HttpReceiver {
 
  private:
   const OutputPath& path_;
-  DownloadProgress& progress_;
+  DownloadReport& report_;
   std::optional<std::uint64_t> total_;
   std::uint64_t received_ = 0;
   std::optional<DownloadTarget> target_;
@@ -87,7 +81,8 @@ std::string failure_text(const shell::HttpFailure& failure) {
   return failure.text;
 }
 
-util::Result<std::filesystem::path> fetch(shell::App& app, const DownloadFileParams& params) {
+util::Result<std::filesystem::path> fetch(shell::App& app, const DownloadFileParams& params,
+                                          DownloadReport& report) {
   auto path = downloads_path(app, params.filename);
   if (!path) return util::error(path.error());
   const auto url = shell::parse_url(params.url);
@@ -99,11 +94,8 @@ util::Result<std::filesystem::path> fetch(shell::App& app, const DownloadFilePar
       {.stall_timeout = shell::HttpClientOptions().stall_timeout, .session = std::move(*session)});
   if (!client) return util::error("Failed to build client: " + client.error());
 
-  DownloadProgress progress(app, params.language);
-  FileReceiver receiver(*path, progress);
+  FileReceiver receiver(*path, report);
   const auto failure = (*client)->get(url->text, receiver);
-  // The progress toast goes before the outcome's toast comes.
-  progress.end();
   if (failure) return util::error(failure_text(*failure));
   auto saved = receiver.target().publish();
   if (!saved) return util::error("Failed to save file: " + saved.error());
@@ -129,11 +121,12 @@ util::Result<std::filesystem::path> save_bytes(shell::App& app,
 }  // namespace
 
 util::Status download_file(shell::App& app, DownloadFileParams params) {
-  return with_toasts(app, params.language, [&] { return fetch(app, params); });
+  return reported(app, params.language,
+                  [&](DownloadReport& report) { return fetch(app, params, report); });
 }
 
 util::Status download_file_by_binary(shell::App& app, BinaryDownloadParams params) {
-  return with_toasts(app, params.language, [&] { return save_bytes(app, params); });
+  return reported(app, params.language, [&](DownloadReport&) { return save_bytes(app, params); });
 }
 
 }  // namespace app

@@ -3,14 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "util/toast.h"
-
 namespace app {
-
-void download_toast(shell::App& app, util::DownloadMessageKind kind,
-                    const std::optional<std::string>& language) {
-  util::show_toast(app, util::get_download_message_with_lang(kind, language));
-}
 
 util::Result<OutputPath> downloads_path(shell::App& app, const std::string& filename) {
   auto folder = app.download_dir();

@@ -6,7 +6,6 @@
 #include "app/invoke/commands.h"
 #include "app/invoke/notification_icons.h"
 #include "app/site_permissions.h"
-#include "util/json_read.h"
 #include "util/main_window_label.h"
 
 namespace app {
@@ -43,8 +42,8 @@ util::Status send_notification(shell::App& app, const NotificationParams& params
     notification.on_click = [&app, sender](const std::string& activation_token) {
       bring_main_window_forward(app, activation_token);
       if (auto window = app.window(sender.window_label)) {
-        (void)window->evaluate_script("window.__selo && __selo.notifications.clicked(" +
-                                      util::Json(sender.id).dump() + ")");
+        (void)window->call_page_function(
+            "if (window.__selo) window.__selo.notifications.clicked(id);", {{"id", sender.id}});
       }
     };
   }

@@ -1,31 +1,13 @@
 #include "app/invoke/saved_downloads.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
 
-#include "util/message_language.h"
-#include "util/toast.h"
+#include "util/random_token.h"
 
 namespace app {
 
-namespace {
-
-std::string random_token() {
-  std::random_device source;
-  std::string token;
-  for (int i = 0; i < 4; ++i) {
-    char part[9];
-    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
-    token += part;
-  }
-  return token;
-}
-
-}  // namespace
-
 std::string SavedDownloads::add(std::filesystem::path file) {
-  std::string token = random_token();
+  std::string token = util::random_token();
   saved_.with([&](auto& saved) {
     saved.emplace_back(token, std::move(file));
     if (saved.size() > max_kept) saved.pop_front();
@@ -40,15 +22,6 @@ std::optional<std::filesystem::path> SavedDownloads::find(const std::string& tok
     if (found == saved.end()) return std::nullopt;
     return found->second;
   });
-}
-
-void offer_saved_download(shell::App& app, std::filesystem::path file,
-                          const std::optional<std::string>& language) {
-  auto saved = app.state<SavedDownloads>();
-  if (!saved) return;
-  const std::string label =
-      util::messages_in_chinese(language) ? "在文件夹中显示" : "Show in folder";
-  util::offer_show_in_folder(app, label, saved->add(std::move(file)));
 }
 
 util::Status show_download_in_folder(shell::App& app, const std::string& token) {

@@ -28,11 +28,6 @@ class SavedDownloads {
   util::Guarded<std::deque<std::pair<std::string, std::filesystem::path>>> saved_;
 };
 
-// After the success toast: offers "Show in folder" for the file on that toast, in the toast's
-// language. Nothing when the application keeps no saved downloads.
-void offer_saved_download(shell::App& app, std::filesystem::path file,
-                          const std::optional<std::string>& language);
-
 // Opens the folder of the saved download the token names, the file selected. Errors: "Unknown
 // download" for a token that names none (any more), or the desktop's error text.
 util::Status show_download_in_folder(shell::App& app, const std::string& token);

@@ -58,9 +58,11 @@ util::Result<shell::Submenu> submenu(std::string title, std::initializer_list<En
   return built;
 }
 
-void evaluate_in_main_window(shell::App& app, std::string_view script) {
-  if (auto window = app.window(util::main_window_label))
-    (void)window->evaluate_script(std::string(script));
+// The page's action runs in the page's own world, where the page scripts keep their table of
+// actions.
+void run_page_action(shell::Window& window, std::string_view id) {
+  (void)window.call_page_function("if (window.__selo) window.__selo.actions.run(id);",
+                                  {{"id", std::string(id)}});
 }
 
 }  // namespace
@@ -86,7 +88,7 @@ util::Result<shell::Menu> build_app_menu(bool multi_window) {
   parts.push_back(submenu("Navigation", {"go_back", "go_forward", "go_home"}));
   parts.push_back(
       submenu("Window", {Minimize, Maximize, separator, "always_on_top", separator, CloseWindow}));
-  parts.push_back(submenu("Help", {"selo_github_link"}));
+  parts.push_back(submenu("Help", {"open_project_home_page"}));
 
   shell::Menu menu;
   for (auto& part : parts) {
@@ -98,66 +100,57 @@ util::Result<shell::Menu> build_app_menu(bool multi_window) {
 
 void carry_out(shell::App& app, const MenuAction& action) {
   using enum MenuEffect;
+  // Page and window effects act on the main window, whichever window has the focus.
+  const auto on_main_window = [&app](const auto& act) {
+    if (auto window = app.window(util::main_window_label)) act(*window);
+  };
   switch (action.effect) {
+    case PageAction:
+      return on_main_window([&](shell::Window& window) { run_page_action(window, action.id); });
     case OpenNewWindow:
-      open_new_window(app);
-      return;
+      return open_new_window(app);
     case OpenHomePage:
       (void)app.open_external(std::string(project_home_page));
       return;
+    case CopyMainWindowUrl:
+      return on_main_window([&app](shell::Window& window) {
+        if (auto url = window.url()) (void)app.copy_to_clipboard(url.value());
+      });
+    case PasteAsPlainText:
+      return on_main_window([](shell::Window& window) { (void)window.paste_as_plain_text(); });
+    case ShowFindBar:
+      return on_main_window([](shell::Window& window) { (void)window.show_find_bar(); });
+    case PrintPage:
+      return on_main_window([](shell::Window& window) { (void)window.print_page(); });
+    case ClearCacheAndRestart:
+      return on_main_window([&app](shell::Window& window) {
+        // A clear that failed changes nothing, the permission answers included.
+        window.clear_browsing_data([&app](const util::Status& cleared) {
+          if (!cleared) return;
+          forget_site_permissions(app);
+          app.restart();
+        });
+      });
     case ForgetSitePermissions:
-      forget_site_permissions(app);
-      return;
+      return forget_site_permissions(app);
+    case ToggleAlwaysOnTop:
+      return on_main_window([](shell::Window& window) {
+        const auto on_top = window.is_always_on_top();
+        (void)window.set_always_on_top(!(on_top && on_top.value()));
+      });
     case ToggleStartAtLogin:
-      toggle_start_at_login(app);
-      return;
+      return toggle_start_at_login(app);
+    case MinimizeMainWindow:
+      return on_main_window([](shell::Window& window) {
+        if (auto done = window.minimize(); !done) util::fatal("Unexpected error", done.error());
+      });
+    case ShowMainWindow:
+      return bring_main_window_back(app);
     case SaveStateAndQuit:
       if (auto saved = app.save_window_state(shell::kAllStateKinds); !saved)
         util::fatal("Unexpected error", saved.error());
-      app.exit(0);
+      return app.exit(0);
     case Nothing:
-      return;
-    default:
-      break;
-  }
-  auto window = app.window(util::main_window_label);
-  if (!window) return;
-  switch (action.effect) {
-    case PageScript:
-      evaluate_in_main_window(app, action.script);
-      return;
-    case CopyMainWindowUrl:
-      if (auto url = window->url()) (void)app.copy_to_clipboard(url.value());
-      return;
-    case PasteAsPlainText:
-      (void)window->paste_as_plain_text();
-      return;
-    case ShowFindBar:
-      (void)window->show_find_bar();
-      return;
-    case PrintPage:
-      (void)window->print_page();
-      return;
-    case ClearCacheAndRestart:
-      // A clear that failed changes nothing, the permission answers included.
-      window->clear_browsing_data([&app](const util::Status& cleared) {
-        if (!cleared) return;
-        forget_site_permissions(app);
-        app.restart();
-      });
-      return;
-    case ToggleAlwaysOnTop: {
-      const auto on_top = window->is_always_on_top();
-      (void)window->set_always_on_top(!(on_top && on_top.value()));
-      return;
-    }
-    case MinimizeMainWindow:
-      if (auto done = window->minimize(); !done) util::fatal("Unexpected error", done.error());
-      return;
-    case ShowMainWindow:
-      bring_main_window_back(app);
-      return;
-    default:
       return;
   }
 }

@@ -20,9 +20,6 @@ util::Result<shell::MenuItem> menu_item(std::string_view id);
 // the focus, and do nothing without it. Ids that are not the application menu's do nothing.
 void handle_menu_event(shell::App& app, const std::string& id);
 
-// The item of the table with this id, its accelerator parsed.
-util::Result<shell::MenuItem> menu_item(std::string_view id);
-
 // Carries out one action of the table, for whichever menu it was chosen in.
 void carry_out(shell::App& app, const MenuAction& action);
 

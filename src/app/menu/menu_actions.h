@@ -8,8 +8,9 @@
 namespace app {
 
 enum class MenuEffect {
-  // Evaluates `script` in the main window's page.
-  PageScript,
+  // Asks the main window's page to run its page action of the item's id (the table the page's
+  // keyboard shortcuts use too).
+  PageAction,
   OpenNewWindow,
   OpenHomePage,
   CopyMainWindowUrl,
@@ -35,7 +36,7 @@ enum class MenuEffect {
 constexpr bool desktop_may_choose(MenuEffect effect) {
   using enum MenuEffect;
   switch (effect) {
-    case PageScript:
+    case PageAction:
     case ShowFindBar:
     case PrintPage:
     case ToggleAlwaysOnTop:
@@ -44,9 +45,16 @@ constexpr bool desktop_may_choose(MenuEffect effect) {
     case ShowMainWindow:
     case Nothing:
       return true;
-    default:
+    case OpenNewWindow:
+    case OpenHomePage:
+    case CopyMainWindowUrl:
+    case PasteAsPlainText:
+    case ClearCacheAndRestart:
+    case ForgetSitePermissions:
+    case SaveStateAndQuit:
       return false;
   }
+  return false;
 }
 
 // Which menu shows the item; an item's events reach the handler of that menu only.
@@ -59,7 +67,6 @@ struct MenuAction {
   // Empty: no accelerator.
   std::string_view accelerator;
   MenuEffect effect;
-  std::string_view script = {};
   bool enabled = true;
   // Shows whether it is on with a check mark.
   bool checkable = false;

@@ -104,6 +104,7 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
         failure, address,
         util::messages_in_chinese(std::nullopt) ? PageLanguage::Chinese : PageLanguage::English);
   };
+  if (auto state = app.state<MultiWindowState>()) spec.internal_urls = state->internal_urls;
   if (auto permissions = app.state<SitePermissions>()) {
     spec.permissions = permissions->policy(app.runtime());
   }

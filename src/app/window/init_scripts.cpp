@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/config/embedded_config.h"
 #include "app/site_pages.h"
-#include "shell/embedded_config.h"
 #include "shell/url.h"
 
 namespace app {

@@ -3,7 +3,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "shell/embedded_config.h"
+#include "app/config/embedded_config.h"
 #include "util/fatal.h"
 #include "util/utf8.h"
 

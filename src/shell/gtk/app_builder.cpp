@@ -5,7 +5,7 @@
 #include "shell/activation_token.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
-#include "shell/gtk/web_renderer.h"
+#include "shell/gtk/web/web_renderer.h"
 
 namespace shell {
 

@@ -9,17 +9,17 @@
 #include <iterator>
 
 #include "shell/external_url.h"
-#include "shell/gtk/bridge.h"
-#include "shell/gtk/file_manager.h"
-#include "shell/gtk/gtk_window.h"
-#include "shell/gtk/local_scheme.h"
+#include "shell/gtk/desktop/file_manager.h"
+#include "shell/gtk/desktop/monitors.h"
+#include "shell/gtk/desktop/url_launcher.h"
+#include "shell/gtk/desktop/user_dirs.h"
 #include "shell/gtk/main_thread.h"
-#include "shell/gtk/monitors.h"
-#include "shell/gtk/page_bytes_scheme.h"
-#include "shell/gtk/url_launcher.h"
-#include "shell/gtk/user_dirs.h"
-#include "shell/gtk/web_downloads.h"
-#include "shell/gtk/webview.h"
+#include "shell/gtk/web/bridge.h"
+#include "shell/gtk/web/local_scheme.h"
+#include "shell/gtk/web/page_bytes_scheme.h"
+#include "shell/gtk/web/web_downloads.h"
+#include "shell/gtk/web/webview.h"
+#include "shell/gtk/window/gtk_window.h"
 #include "util/fatal.h"
 
 namespace shell::gtk {
