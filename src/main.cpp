@@ -1,3 +1,3 @@
-#include "lib/run_app.h"
+#include "startup/run_app.h"
 
-int main(int argc, char** argv) { lib::run_app({argv, argv + argc}); }
+int main(int argc, char** argv) { startup::run_app({argv, argv + argc}); }

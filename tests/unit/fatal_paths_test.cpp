@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "app/config/config.h"
 #include "app/window/build_window.h"
 #include "app/window/multi_window_state.h"
 #include "fakes.h"
@@ -31,25 +32,32 @@ TEST(FatalPaths, a_fatal_error_prints_message_colon_error_and_aborts) {
               "^Failed to get data dirname\n$");
 }
 
-TEST(FatalPaths, window_building_refuses_what_it_cannot_build) {
+std::shared_ptr<const app::Config> checked(app::SeloConfig selo) {
+  return app::Config::checked(std::move(selo), {"Product", "com.example.test", "1"});
+}
+
+TEST(FatalPaths, the_configuration_is_refused_once_for_what_no_window_can_be_built_from) {
+  for (const char* url_type : {"Web", "file", ""}) {
+    EXPECT_EXIT(checked(config_with_url_type(url_type)), ::testing::KilledBySignal(SIGABRT),
+                "^url type can only be web or local\n$")
+        << url_type;
+  }
+  EXPECT_EXIT(checked(app::SeloConfig{}), ::testing::KilledBySignal(SIGABRT),
+              "^At least one window configuration is required\n$");
+  // Only the first window configuration is read.
+  app::SeloConfig selo = config_with_url_type("local");
+  selo.windows.push_back(config_with_url_type("file").windows[0]);
+  EXPECT_EQ(checked(std::move(selo))->main_window().url_type, "local");
+}
+
+TEST(FatalPaths, window_building_ends_when_the_data_folder_cannot_be_made) {
   const std::filesystem::path base = std::filesystem::temp_directory_path() / "selo-fatal-paths";
   std::filesystem::create_directories(base);
   fakes::FakeApp app;
-  app.config = base;
-  const app::ShellConfig shell{"Product", "com.example.test", "1"};
-
-  for (const char* url_type : {"Web", "file", ""}) {
-    EXPECT_EXIT(app::build_start_window(app, config_with_url_type(url_type), shell, "selo"),
-                ::testing::KilledBySignal(SIGABRT), "^url type can only be web or local\n$")
-        << url_type;
-  }
-  EXPECT_EXIT(app::build_start_window(app, app::SeloConfig{}, shell, "selo"),
-              ::testing::KilledBySignal(SIGABRT),
-              "^At least one window configuration is required\n$");
   // A parent that is a file, not a folder, is a real failure.
   std::ofstream(base / "file") << "x";
   app.config = base / "file" / "config";
-  EXPECT_EXIT(app::build_start_window(app, config_with_url_type("web"), shell, "selo"),
+  EXPECT_EXIT(app::build_start_window(app, checked(config_with_url_type("web")), "selo"),
               ::testing::KilledBySignal(SIGABRT),
               "^Can't create dir " + (base / "file" / "config" / "Product").string() + "\n$");
   std::filesystem::remove_all(base);
@@ -97,7 +105,8 @@ TEST(WindowBuilding, the_spec_follows_the_first_window_configuration) {
   selo.proxy_url = "not a url";
   selo.user_agent = {"m", "l", "w"};
   selo.windows.push_back(config_with_url_type("web").windows[0]);  // never read
-  ASSERT_TRUE(app::build_start_window(app, selo, {"P", "i", "1"}, "selo"));
+  ASSERT_TRUE(
+      app::build_start_window(app, app::Config::checked(std::move(selo), {"P", "i", "1"}), "selo"));
   const shell::WindowSpec& spec = app.built.back();
   EXPECT_EQ(spec.start, "https://jobs.example.org/");
   EXPECT_FALSE(spec.visible);
@@ -120,14 +129,14 @@ TEST(WindowBuilding, the_spec_follows_the_first_window_configuration) {
 TEST(WindowBuilding, secondary_labels_count_up_and_a_failed_build_uses_one) {
   fakes::FakeApp app;
   app.config = std::filesystem::temp_directory_path();
-  const app::SeloConfig selo = config_with_url_type("web");
-  app.manage(std::make_shared<app::MultiWindowState>(app::ShellConfig{"P", "i", "1"}, selo));
+  const auto config = app::Config::checked(config_with_url_type("web"), {"P", "i", "1"});
+  app.manage(std::make_shared<app::MultiWindowState>(config));
   app.build_error = "no display";
   app::open_new_window(app);
   app.build_error.clear();
   app::open_new_window(app);
-  const auto page_window = app::handle_new_window_request(
-      app, selo, {"P", "i", "1"}, {"https://jobs.example.org:8443/path?q", {}});
+  const auto page_window =
+      app::handle_new_window_request(app, config, {"https://jobs.example.org:8443/path?q", {}});
   ASSERT_EQ(app.built.size(), 3u);
   EXPECT_EQ(app.built[0].label, "selo-1");
   EXPECT_EQ(app.built[1].label, "selo-2");

@@ -1,7 +1,5 @@
 #include "app/config/selo_config.h"
 
-#include "app/config/embedded_config.h"
-#include "util/fatal.h"
 #include "util/json_read.h"
 
 namespace app {
@@ -98,14 +96,6 @@ util::Result<SeloConfig> parse_selo_config(std::string_view text) {
 
 util::Result<ShellConfig> parse_shell_config(std::string_view text) {
   return parse_document(text, read_shell_config);
-}
-
-LoadedConfig load_embedded_config() {
-  auto selo = parse_selo_config(embedded::selo_config_json.view());
-  if (!selo) util::fatal("Failed to parse selo config", selo.error());
-  auto shell = parse_shell_config(embedded::shell_config_json.view());
-  if (!shell) util::fatal("Failed to parse shell config", shell.error());
-  return {std::move(selo).value(), std::move(shell).value()};
 }
 
 namespace {

@@ -85,13 +85,6 @@ struct ShellConfig {
 util::Result<SeloConfig> parse_selo_config(std::string_view text);
 util::Result<ShellConfig> parse_shell_config(std::string_view text);
 
-// Both compiled documents; a document that does not parse ends the process.
-struct LoadedConfig {
-  SeloConfig selo;
-  ShellConfig shell;
-};
-LoadedConfig load_embedded_config();
-
 // Compact JSON in declaration order: 1200 as 1200.0, title null when absent, non-finite sizes null.
 std::string serialize_window_config(const WindowConfig& config);
 

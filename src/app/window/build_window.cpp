@@ -17,11 +17,6 @@ namespace app {
 
 namespace {
 
-const WindowConfig& first_window(const SeloConfig& selo) {
-  if (selo.windows.empty()) util::fatal("At least one window configuration is required");
-  return selo.windows.front();
-}
-
 std::optional<std::filesystem::path> config_dir(shell::App& app) {
   auto dir = app.config_dir();
   if (!dir) return std::nullopt;
@@ -44,30 +39,24 @@ shell::EngineFeatures engine_features(const WindowConfig& c) {
 
 }  // namespace
 
-std::shared_ptr<shell::Window> create_main_window(shell::App& app, const SeloConfig& selo,
-                                                  const ShellConfig& shell) {
-  auto window = build_start_window(app, selo, shell, util::main_window_label);
+std::shared_ptr<shell::Window> create_main_window(shell::App& app,
+                                                  const std::shared_ptr<const Config>& config) {
+  auto window = build_start_window(app, config, util::main_window_label);
   if (!window) util::fatal("Failed to build window", window.error());
   return std::move(window).value();
 }
 
-util::Result<std::shared_ptr<shell::Window>> build_start_window(shell::App& app,
-                                                                const SeloConfig& selo,
-                                                                const ShellConfig& shell,
-                                                                const std::string& label) {
-  const WindowConfig& config = first_window(selo);
-  if (config.url_type != "web" && config.url_type != "local") {
-    util::fatal("url type can only be web or local");
-  }
-  return build_webview_window(app, selo, shell, {label, config.url, false, std::nullopt});
+util::Result<std::shared_ptr<shell::Window>> build_start_window(
+    shell::App& app, const std::shared_ptr<const Config>& config, const std::string& label) {
+  return build_webview_window(app, config, {label, config->main_window().url, false, std::nullopt});
 }
 
-util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& app,
-                                                                  const SeloConfig& selo,
-                                                                  const ShellConfig& shell,
-                                                                  WindowRequest request) {
+util::Result<std::shared_ptr<shell::Window>> build_webview_window(
+    shell::App& app, const std::shared_ptr<const Config>& config, WindowRequest request) {
+  const SeloConfig& selo = config->selo();
+  const ShellConfig& shell = config->shell();
   util::ensure_data_dir(config_dir(app), shell.product_name);
-  const WindowConfig& c = first_window(selo);
+  const WindowConfig& c = config->main_window();
 
   shell::WindowSpec spec;
   spec.label = std::move(request.label);
@@ -94,8 +83,8 @@ util::Result<std::shared_ptr<shell::Window>> build_webview_window(shell::App& ap
   spec.drag_drop = c.enable_drag_drop;
   spec.pages_may_open_local_scheme = c.url_type == "local";
   if (c.new_window) {
-    spec.new_window_handler = [&app, selo, shell](const shell::NewWindowRequest& page_request) {
-      return handle_new_window_request(app, selo, shell, page_request);
+    spec.new_window_handler = [&app, config](const shell::NewWindowRequest& page_request) {
+      return handle_new_window_request(app, config, page_request);
     };
   }
   spec.engine_features = engine_features(c);
@@ -125,20 +114,19 @@ void open_new_window(shell::App& app) {
   auto state = app.state<MultiWindowState>();
   if (!state) return;
   const std::string label = state->next_window_label();
-  auto window = build_start_window(app, state->selo, state->shell, label);
+  auto window = build_start_window(app, state->config, label);
   if (!window) return;
   (void)window.value()->show();
   (void)window.value()->set_focus();
 }
 
-std::shared_ptr<shell::Window> handle_new_window_request(shell::App& app, const SeloConfig& selo,
-                                                         const ShellConfig& shell,
-                                                         const shell::NewWindowRequest& request) {
+std::shared_ptr<shell::Window> handle_new_window_request(
+    shell::App& app, const std::shared_ptr<const Config>& config,
+    const shell::NewWindowRequest& request) {
   auto state = app.state<MultiWindowState>();
   if (!state) return nullptr;
   const std::string label = state->next_window_label();
-  auto window =
-      build_webview_window(app, selo, shell, {label, request.url, true, request.features});
+  auto window = build_webview_window(app, config, {label, request.url, true, request.features});
   if (!window) {
     std::cerr << "[Selo] Failed to open requested window: " << window.error() << std::endl;
     return nullptr;

@@ -1,4 +1,4 @@
-#include "lib/setup_app.h"
+#include "startup/setup_app.h"
 
 #include <chrono>
 
@@ -14,32 +14,34 @@
 #include "app/window/multi_window_state.h"
 #include "util/fatal.h"
 
-namespace lib {
+namespace startup {
 
-util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
-  app.manage(std::make_shared<app::MultiWindowState>(captures.shell, captures.selo));
+util::Status setup_app(shell::App& app, const SetupPlan& plan) {
+  const app::Config& config = *plan.config;
+  const bool multi_window = config.selo().multi_window;
+  app.manage(std::make_shared<app::MultiWindowState>(plan.config));
   app.manage(std::make_shared<app::SavedDownloads>());
   app.manage(std::make_shared<app::UnreadCount>());
-  if (auto dir = app.app_data_dir(); dir && !captures.selo.windows.empty()) {
-    auto permissions = std::make_shared<app::SitePermissions>(std::move(dir).value(),
-                                                              captures.selo.windows.front().url);
+  if (auto dir = app.app_data_dir()) {
+    auto permissions =
+        std::make_shared<app::SitePermissions>(std::move(dir).value(), config.main_window().url);
     app.manage(permissions);
     // Read long before a page can ask, and never by the main thread.
     app.runtime().spawn([permissions] { permissions->load(); });
   }
-  if (auto config = app.config_dir()) {
+  if (auto config_dir = app.config_dir()) {
     app.manage(std::make_shared<app::StartAtLogin>(
-        app::StartAtLogin{app::autostart_entry_path(config.value(), captures.shell.identifier),
-                          captures.shell.product_name.value_or(captures.shell.identifier),
-                          captures.shell.identifier}));
+        app::StartAtLogin{app::autostart_entry_path(config_dir.value(), config.shell().identifier),
+                          config.shell().product_name.value_or(config.shell().identifier),
+                          config.shell().identifier}));
   }
-  auto menu = app::build_app_menu(captures.multi_window);
+  auto menu = app::build_app_menu(multi_window);
   if (!menu) return util::error(menu.error());
   if (auto installed = app.set_menu(std::move(menu).value(), app::handle_menu_event); !installed)
     return installed;
   app::show_start_at_login(app);
-  auto main_window = app::create_main_window(app, captures.selo, captures.shell);
-  if (!captures.start_hidden) {
+  auto main_window = app::create_main_window(app, plan.config);
+  if (!plan.start_hidden) {
     // Built hidden and shown a moment later, once the first layout has happened; the moment counts
     // from the window's building, not from the tray's and the shortcut's set-up below.
     app.run_on_main_after(std::chrono::milliseconds(50), [main_window] {
@@ -48,13 +50,13 @@ util::Status setup_app(shell::App& app, const SetupCaptures& captures) {
       }
     });
   }
-  if (auto tray = app::setup_tray(app, captures.tray, captures.selo.system_tray_path,
-                                  captures.multi_window, captures.start_hidden);
+  if (auto tray = app::setup_tray(app, plan.tray, config.selo().system_tray_path, multi_window,
+                                  plan.start_hidden);
       !tray) {
     util::fatal("Unexpected error", tray.error());
   }
-  app::register_activation_shortcut(app, captures.activation_shortcut);
+  app::register_activation_shortcut(app, config.main_window().activation_shortcut);
   return {};
 }
 
-}  // namespace lib
+}  // namespace startup

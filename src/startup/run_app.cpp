@@ -1,28 +1,28 @@
-#include "lib/run_app.h"
+#include "startup/run_app.h"
 
 #include <optional>
 #include <thread>
 
 #include "app/attention/attention.h"
 #include "app/autostart/autostart_entry.h"
+#include "app/config/config.h"
 #include "app/config/embedded_config.h"
-#include "app/config/selo_config.h"
 #include "app/invoke/dispatcher.h"
 #include "app/invoke/web_download.h"
 #include "app/permissions.h"
 #include "app/window/init_scripts.h"
-#include "lib/lifecycle.h"
-#include "lib/setup_app.h"
 #include "shell/app_builder.h"
+#include "startup/lifecycle.h"
+#include "startup/setup_app.h"
 #include "util/fatal.h"
 #include "util/open_file_limit.h"
 #include "util/stack_thread.h"
 
-namespace lib {
+namespace startup {
 
 namespace {
 
-shell::Context generate_context(const app::ShellConfig& shell) {
+shell::Context shell_context(const app::ShellConfig& shell) {
   return shell::Context{
       {shell.product_name.value_or(""), shell.identifier, shell.version},
       embedded::window_icons,
@@ -35,14 +35,11 @@ shell::Context generate_context(const app::ShellConfig& shell) {
 
 void run_app(const std::vector<std::string>& command_line) {
   util::raise_open_file_limit();
-  auto config = app::load_embedded_config();
-  // Named references rather than a structured binding: lambdas below capture them.
-  app::SeloConfig& selo = config.selo;
-  app::ShellConfig& shell = config.shell;
+  const std::shared_ptr<const app::Config> config = app::load_embedded_config();
+  const app::SeloConfig& selo = config->selo();
+  const app::WindowConfig& first = config->main_window();
   shell::AppBuilder builder;
 
-  if (selo.windows.empty()) util::fatal("At least one window configuration is required");
-  const app::WindowConfig& first = selo.windows.front();
   // The page scripts are unpacked, and the public suffix table spliced into them, on another core
   // while GTK starts: the first window then finds them made and asks for its page sooner.
   std::thread page_scripts([&first] { (void)app::initialization_scripts(first); });
@@ -59,19 +56,17 @@ void run_app(const std::vector<std::string>& command_line) {
       handle_second_instance(app, args, cwd, activation_token, multi_window);
     });
   }
-  builder.page_call_handler([start_url = first.url](shell::App& app, shell::PageCall& call) {
-    return app::dispatch_page_call(app, call, start_url);
+  builder.page_call_handler([config](shell::App& app, shell::PageCall& call) {
+    return app::dispatch_page_call(app, call, config->main_window().url);
   });
   builder.web_download_handler(app::save_web_download);
-  builder.page_title_handler(
-      [start_url = first.url](shell::App& app, const shell::PageTitle& title) {
-        app::note_page_title(app, title, start_url);
-      });
+  builder.page_title_handler([config](shell::App& app, const shell::PageTitle& title) {
+    app::note_page_title(app, title, config->main_window().url);
+  });
   builder.setup(
-      [captures =
-           SetupCaptures{shell, selo, first.activation_shortcut, multi_window, tray,
-                         tray && (first.start_to_tray || app::is_autostart_launch(command_line))}](
-          shell::App& app) { return setup_app(app, captures); });
+      [plan = SetupPlan{config, tray,
+                        tray && (first.start_to_tray || app::is_autostart_launch(command_line))}](
+          shell::App& app) { return setup_app(app, plan); });
   builder.window_event_handler([hide_on_close](shell::App& app, shell::WindowEvent& event) {
     handle_close_requested(app, event, hide_on_close);
   });
@@ -81,7 +76,7 @@ void run_app(const std::vector<std::string>& command_line) {
   std::optional<shell::Context> context;
   if (auto started =
           util::run_on_thread_with_stack("generated shell context creation", 8 * 1024 * 1024,
-                                         [&] { context.emplace(generate_context(shell)); });
+                                         [&] { context.emplace(shell_context(config->shell())); });
       !started) {
     util::fatal("unable to create thread with 8MiB stack", started.error());
   }
@@ -93,4 +88,4 @@ void run_app(const std::vector<std::string>& command_line) {
   __builtin_unreachable();  // The event loop ends the process itself.
 }
 
-}  // namespace lib
+}  // namespace startup

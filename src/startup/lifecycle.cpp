@@ -1,4 +1,4 @@
-#include "lib/lifecycle.h"
+#include "startup/lifecycle.h"
 
 #include <chrono>
 
@@ -7,7 +7,7 @@
 #include "util/fatal.h"
 #include "util/main_window_label.h"
 
-namespace lib {
+namespace startup {
 
 namespace {
 
@@ -59,4 +59,4 @@ void handle_second_instance(shell::App& app, const std::vector<std::string>& arg
   }
 }
 
-}  // namespace lib
+}  // namespace startup

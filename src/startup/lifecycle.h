@@ -6,7 +6,7 @@
 #include "shell/app.h"
 #include "shell/events.h"
 
-namespace lib {
+namespace startup {
 
 void handle_close_requested(shell::App& app, shell::WindowEvent& event, bool hide_on_close);
 void handle_run_event(shell::App& app, const shell::RunEvent& event);
@@ -14,4 +14,4 @@ void handle_second_instance(shell::App& app, const std::vector<std::string>& arg
                             const std::string& cwd, const std::string& activation_token,
                             bool multi_window);
 
-}  // namespace lib
+}  // namespace startup
