@@ -8,7 +8,7 @@
 
 namespace app {
 
-inline constexpr std::string_view kSitePermissionsFileName = ".site-permissions.json";
+inline constexpr std::string_view site_permissions_file_name = ".site-permissions.json";
 
 // The person's answers: origin, then kind, then whether it was allowed.
 using PermissionAnswers = std::map<std::string, std::map<shell::PermissionKind, bool>>;

@@ -17,7 +17,7 @@ using shell::PermissionKind;
 using shell::PermissionVerdict;
 
 // Answers for every kind of a few dozen origins fit in a few KiB.
-constexpr std::size_t kMaxSitePermissionsFileBytes = 1 << 20;
+constexpr std::size_t max_site_permissions_file_bytes = 1 << 20;
 
 bool is_site_origin(std::string_view origin, std::string_view start_url) {
   const auto page = shell::parse_url(origin);
@@ -47,10 +47,10 @@ PermissionVerdict decide_permission(const shell::PermissionRequest& request,
 }
 
 SitePermissions::SitePermissions(std::filesystem::path dir, std::string start_url)
-    : file_(std::move(dir) / kSitePermissionsFileName), start_url_(std::move(start_url)) {}
+    : file_(std::move(dir) / site_permissions_file_name), start_url_(std::move(start_url)) {}
 
 void SitePermissions::load() {
-  auto text = util::read_small_file(file_, kMaxSitePermissionsFileBytes);
+  auto text = util::read_small_file(file_, max_site_permissions_file_bytes);
   if (!text) {
     std::cerr << "[Selo] Site permissions not read, asking again and leaving the file as it is: "
               << text.error() << std::endl;
@@ -108,7 +108,7 @@ util::Status SitePermissions::forget() {
     std::error_code failed;
     if (stored.file == FileState::NotRead &&
         (!std::filesystem::is_regular_file(file_, failed) ||
-         std::filesystem::file_size(file_, failed) > kMaxSitePermissionsFileBytes)) {
+         std::filesystem::file_size(file_, failed) > max_site_permissions_file_bytes)) {
       return {};
     }
     stored.file = FileState::Read;

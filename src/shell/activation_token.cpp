@@ -8,7 +8,7 @@
 namespace shell {
 
 std::optional<std::string> usable_activation_token(std::string_view token) {
-  if (token.empty() || token.size() > kMaxActivationTokenBytes || !util::is_valid_utf8(token)) {
+  if (token.empty() || token.size() > max_activation_token_bytes || !util::is_valid_utf8(token)) {
     return std::nullopt;
   }
   const bool has_control = std::any_of(token.begin(), token.end(), [](char c) {

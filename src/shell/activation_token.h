@@ -10,7 +10,7 @@ namespace shell {
 
 // Real tokens are a few dozen bytes; the bound keeps a request to the compositor far below the
 // Wayland message limit (4 KiB), past which the connection, and with it the program, would end.
-inline constexpr std::size_t kMaxActivationTokenBytes = 1024;
+inline constexpr std::size_t max_activation_token_bytes = 1024;
 
 // The token as the window system may be given it; nothing for an empty token, one over the bound,
 // one that is not UTF-8 or one with control characters. Without a token the window comes forward

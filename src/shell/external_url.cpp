@@ -11,7 +11,7 @@ namespace shell {
 
 namespace {
 
-constexpr std::array kOpenedSchemes = {"http", "https", "mailto", "tel"};
+constexpr std::array opened_schemes = {"http", "https", "mailto", "tel"};
 
 util::Status refuse(std::string_view reason) {
   return util::error("URL not opened outside the application: " + std::string(reason));
@@ -70,7 +70,7 @@ util::Status check_external_url(std::string_view url) {
   const auto parsed = parse_url(url);
   if (!parsed) return refuse("it is not an absolute URL");
   const std::string& scheme = parsed->scheme;
-  if (std::find(kOpenedSchemes.begin(), kOpenedSchemes.end(), scheme) == kOpenedSchemes.end()) {
+  if (std::find(opened_schemes.begin(), opened_schemes.end(), scheme) == opened_schemes.end()) {
     return refuse("the scheme " + scheme + " is not one of http, https, mailto, tel");
   }
   const std::string_view rest = url.substr(scheme.size() + 1);

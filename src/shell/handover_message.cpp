@@ -5,7 +5,7 @@ namespace shell {
 namespace {
 
 constexpr std::string_view kSeparator{"\0\0", 2};
-constexpr std::string_view kActivationTokenField = "activation-token=";
+constexpr std::string_view activation_token_field = "activation-token=";
 
 }  // namespace
 
@@ -15,7 +15,7 @@ std::string encode_handover(const Handover& handover) {
   if (!handover.activation_token.empty() &&
       handover.activation_token.find('\0') == std::string::npos) {
     message += '\0';
-    message += kActivationTokenField;
+    message += activation_token_field;
     message += handover.activation_token;
   }
   message += kSeparator;
@@ -34,8 +34,8 @@ std::optional<Handover> decode_handover(std::string_view message) {
   Handover handover{.args = {}, .cwd = std::string(head.substr(0, cwd_end))};
   if (cwd_end != std::string_view::npos) {
     for (const std::string& field : split_at_zero_bytes(head.substr(cwd_end + 1))) {
-      if (field.starts_with(kActivationTokenField)) {
-        handover.activation_token = field.substr(kActivationTokenField.size());
+      if (field.starts_with(activation_token_field)) {
+        handover.activation_token = field.substr(activation_token_field.size());
       }
     }
   }

@@ -8,14 +8,14 @@ namespace shell {
 
 namespace {
 
-constexpr std::string_view kCutMark = "\u2026";
+constexpr std::string_view cut_mark = "\u2026";
 
 void cut_to(std::string& text, std::size_t max_bytes) {
   // The bus carries only valid UTF-8; a message with anything else is refused whole.
   if (!util::is_valid_utf8(text)) text = util::utf8_lossy(text);
   if (text.size() <= max_bytes) return;
-  text.resize(util::utf8_prefix(text, max_bytes - kCutMark.size()).size());
-  text += kCutMark;
+  text.resize(util::utf8_prefix(text, max_bytes - cut_mark.size()).size());
+  text += cut_mark;
 }
 
 }  // namespace

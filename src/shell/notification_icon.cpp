@@ -13,7 +13,7 @@ namespace shell {
 
 namespace {
 
-constexpr std::array kDataImageHeads = {
+constexpr std::array data_image_heads = {
     "data:image/png;base64",
     "data:image/jpeg;base64",
     "data:image/gif;base64",
@@ -65,8 +65,8 @@ NotificationIconSource notification_icon_source(std::string_view page_icon) {
   if (head.starts_with("data:")) {
     const auto comma = page_icon.find(',');
     if (comma == std::string_view::npos ||
-        std::find(kDataImageHeads.begin(), kDataImageHeads.end(),
-                  util::ascii_lowercase(page_icon.substr(0, comma))) == kDataImageHeads.end()) {
+        std::find(data_image_heads.begin(), data_image_heads.end(),
+                  util::ascii_lowercase(page_icon.substr(0, comma))) == data_image_heads.end()) {
       return {};
     }
     auto image = base64_decode(page_icon.substr(comma + 1), max_notification_icon_bytes);

@@ -14,7 +14,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Far more than the states of every window anyone opens.
-constexpr std::size_t kMaxWindowStateFileBytes = 1 << 20;
+constexpr std::size_t max_window_state_file_bytes = 1 << 20;
 
 std::optional<std::int64_t> read_integer(const Json& value, std::int64_t min, std::int64_t max) {
   std::int64_t number = 0;
@@ -105,7 +105,7 @@ std::string format_window_states(const WindowStates& states) {
 }
 
 util::Result<WindowStates> read_window_state_file(const std::filesystem::path& dir) {
-  auto text = util::read_small_file(dir / kWindowStateFileName, kMaxWindowStateFileBytes);
+  auto text = util::read_small_file(dir / window_state_file_name, max_window_state_file_bytes);
   if (!text) return util::error(text.error());
   if (!text.value()) return WindowStates{};
   return parse_window_states(*text.value()).value_or(WindowStates{});
@@ -115,7 +115,7 @@ util::Status write_window_state_file(const std::filesystem::path& dir, const Win
   std::error_code failure;
   std::filesystem::create_directories(dir, failure);
   if (failure) return util::error("Failed to create " + dir.string() + ": " + failure.message());
-  return util::replace_file(dir / kWindowStateFileName, format_window_states(states));
+  return util::replace_file(dir / window_state_file_name, format_window_states(states));
 }
 
 }  // namespace shell

@@ -11,7 +11,7 @@
 
 namespace shell {
 
-inline constexpr std::string_view kWindowStateFileName = ".window-state.json";
+inline constexpr std::string_view window_state_file_name = ".window-state.json";
 
 // Inner size and outer position in physical pixels, and the states of one window.
 struct WindowState {

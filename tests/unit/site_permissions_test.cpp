@@ -131,7 +131,7 @@ TEST(SitePermissions, AnswersAreRememberedAcrossRunsAndForgotten) {
   EXPECT_EQ(later->decide({"https://example.com", {Camera}}), PermissionVerdict::Block);
 
   ASSERT_TRUE(later->forget());
-  EXPECT_FALSE(std::filesystem::exists(data / app::kSitePermissionsFileName));
+  EXPECT_FALSE(std::filesystem::exists(data / app::site_permissions_file_name));
   EXPECT_EQ(later->decide(call), PermissionVerdict::Ask);
   EXPECT_EQ(loaded(data)->decide(call), PermissionVerdict::Ask);
 }
@@ -160,7 +160,7 @@ TEST(SitePermissions, AnUnreadableFileMeansNoAnswersAndIsLeftAsItIs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::ScratchDir dir;
-    const auto path = dir.path() / app::kSitePermissionsFileName;
+    const auto path = dir.path() / app::site_permissions_file_name;
     c.put(path);
     const auto type_before = std::filesystem::symlink_status(path).type();
     // Forgotten even before the file was looked at.

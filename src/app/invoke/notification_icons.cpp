@@ -11,8 +11,8 @@ namespace app {
 namespace {
 
 // An icon that takes longer than this is not waited for: the notification would come late.
-constexpr auto kIconDeadline = std::chrono::seconds(10);
-constexpr auto kIconStall = std::chrono::seconds(5);
+constexpr auto icon_deadline = std::chrono::seconds(10);
+constexpr auto icon_stall = std::chrono::seconds(5);
 
 // Keeps the body of a successful response up to the bound and within the deadline.
 class IconReceiver : public shell::HttpReceiver {
@@ -37,14 +37,14 @@ class IconReceiver : public shell::HttpReceiver {
 
  private:
   const std::chrono::steady_clock::time_point deadline_ =
-      std::chrono::steady_clock::now() + kIconDeadline;
+      std::chrono::steady_clock::now() + icon_deadline;
   std::string image_;
 };
 
 std::string fetch_icon(shell::App& app, const std::string& url) {
   auto session = page_session(app, url);
   if (!session) return {};
-  auto client = shell::make_http_client({.stall_timeout = kIconStall, .session = *session});
+  auto client = shell::make_http_client({.stall_timeout = icon_stall, .session = *session});
   if (!client) return {};
   IconReceiver receiver;
   if ((*client)->get(url, receiver)) return {};

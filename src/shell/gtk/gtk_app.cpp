@@ -99,7 +99,12 @@ GtkShellApp::GtkShellApp(AppRegistrations registrations, Context context, std::s
       state_store_ = std::make_unique<WindowStateStore>(
           dir.value(), *registrations_.window_state_kinds, window_system_state_kinds());
   }
-  bridge_ = std::make_unique<Bridge>(*this);
+  bridge_ = std::make_unique<Bridge>(
+      *this, context_.access_list, registrations_.page_calls,
+      [this](const std::string& label) -> GObjectPtr<WebKitWebView> {
+        auto window = gtk_window_by_label(label);
+        return GObjectPtr<WebKitWebView>::share(window ? window->web_view() : nullptr);
+      });
   if (registrations_.notification_service)
     notifier_ = std::make_unique<DesktopNotifier>(context_.identity.product_name,
                                                   context_.identity.identifier, session_bus_);
@@ -143,6 +148,14 @@ std::shared_ptr<GtkShellWindow> GtkShellApp::gtk_window_by_label(const std::stri
   });
 }
 
+std::string GtkShellApp::label_of_view(WebKitWebView* view) {
+  return windows_.with([&](const auto& windows) {
+    for (const auto& [label, window] : windows)
+      if (window->web_view() == view) return label;
+    return std::string();
+  });
+}
+
 std::shared_ptr<Window> GtkShellApp::window(const std::string& label) {
   return gtk_window_by_label(label);
 }
@@ -165,7 +178,8 @@ WebKitWebContext* GtkShellApp::web_context(const WindowSpec& spec) {
     slot = spec.incognito ? GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral())
                           : GObjectPtr<WebKitWebContext>::share(webkit_web_context_get_default());
     register_local_scheme(slot.get(), context_.frontend_files);
-    register_page_bytes_scheme(slot.get(), *this);
+    register_page_bytes_scheme(slot.get(), bridge_->tickets(),
+                               [this](WebKitWebView* view) { return label_of_view(view); });
     follow_web_downloads(slot.get(), *this, registrations_.web_downloads);
     if (spec.proxy_url) {
       OwnedPtr<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> proxy(
@@ -182,12 +196,14 @@ util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec
   if (gtk_window_by_label(spec.label)) {
     return util::error("a window with label `" + spec.label + "` already exists");
   }
-  auto view = create_web_view(*this, spec, web_context(spec));
+  if (spec.untitled_title.empty()) spec.untitled_title = context_.identity.identifier;
+  auto view = create_web_view(*bridge_, spelling_, spec, web_context(spec));
   // The first page starts loading while the window around the view is built: nothing of the load
   // reaches the window before the main loop runs again. A popup gets its first page from WebKit,
   // through its opener.
   if (!spec.opener) webkit_web_view_load_uri(view.get(), resolve_start(spec.start).c_str());
-  auto window = std::make_shared<GtkShellWindow>(*this, spec, view);
+  auto window = std::make_shared<GtkShellWindow>(static_cast<WindowHost&>(*this), spec, view,
+                                                 registrations_.page_titles);
   windows_.with([&](auto& windows) { windows[spec.label] = window; });
   if (menu_) {
     menu_->attach(*window, spec.visible ? GtkShellWindow::MenuBarTime::Now
@@ -261,7 +277,8 @@ std::filesystem::path GtkShellApp::user_dir(UserDir which) { return user_dir_of(
 util::Status GtkShellApp::set_menu(Menu menu, MenuHandler on_item) {
   return call_on_main([&]() -> util::Status {
     if (menu_) return util::error("the application menu is already set");
-    menu_ = std::make_unique<AppMenu>(*this, menu, std::move(on_item));
+    menu_ = std::make_unique<AppMenu>(
+        *this, [this] { return focused_window(); }, menu, std::move(on_item));
     for (const auto& window : windows()) {
       menu_->attach(static_cast<GtkShellWindow&>(*window), GtkShellWindow::MenuBarTime::Now);
     }
@@ -328,7 +345,10 @@ void GtkShellApp::emit_window_event(WindowEvent& event) {
   if (registrations_.window_events) registrations_.window_events(*this, event);
 }
 
-void GtkShellApp::forget_window(const std::string& label) {
+void GtkShellApp::window_destroyed(WindowEvent& destroyed) {
+  const std::string label = destroyed.window->label();
+  bridge_->window_closed(label);
+  emit_window_event(destroyed);
   const bool none_left = windows_.with([&](auto& windows) {
     windows.erase(label);
     return windows.empty();

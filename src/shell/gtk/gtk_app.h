@@ -20,6 +20,7 @@
 #include "shell/gtk/menus/app_menu.h"
 #include "shell/gtk/menus/spelling_choice.h"
 #include "shell/gtk/tray/status_notifier.h"
+#include "shell/gtk/window/window_host.h"
 #include "shell/instance_guard.h"
 #include "shell/window_state_store.h"
 
@@ -28,7 +29,7 @@ namespace shell::gtk {
 class GtkShellWindow;
 class Bridge;
 
-class GtkShellApp : public App, public RunningApp {
+class GtkShellApp : public App, public RunningApp, private WindowHost {
  public:
   // `launch_token` is the desktop's activation token for this launch, handed to a running
   // instance along with the launch.
@@ -65,25 +66,23 @@ class GtkShellApp : public App, public RunningApp {
   // RunningApp
   [[noreturn]] void run(RunEventHandler on_run_event) override;
 
-  // For windows and the bridge (main thread).
-  void emit_window_event(WindowEvent& event);
-  void forget_window(const std::string& label);
-  const SystemTheme& theme() const { return theme_; }
+ private:
+  // WindowHost (main thread)
+  App& app() override { return *this; }
+  void emit_window_event(WindowEvent& event) override;
+  void window_destroyed(WindowEvent& destroyed) override;
+  const SystemTheme& theme() const override { return theme_; }
+  // The windows get their icons with the first of these: a window manager reads and scales the
+  // icons of a window before it maps it, which would hold back the first window's appearance.
+  void window_on_screen() override;
+  void set_urgent(bool urgent) override;
+
   std::shared_ptr<GtkShellWindow> gtk_window_by_label(const std::string& label);
-  const Context& context() const { return context_; }
-  const AppRegistrations& registrations() const { return registrations_; }
-  Bridge& bridge() { return *bridge_; }
-  SpellingChoice& spelling() { return spelling_; }
   // The window that has the keyboard focus, if it is one of the application's.
   std::shared_ptr<GtkShellWindow> focused_window();
-  // A window is on screen for the first time. The windows get their icons with the first of
-  // these: a window manager reads and scales the icons of a window before it maps it, which would
-  // hold back the first window's appearance.
-  void window_on_screen();
-  // A window asks for the user's attention, or no longer does (main thread).
-  void set_urgent(bool urgent);
+  // The window of web view `view`; empty when it is none of the application's.
+  std::string label_of_view(WebKitWebView* view);
 
- private:
   util::Result<std::shared_ptr<Window>> build_on_main(WindowSpec spec);
   WebKitWebContext* web_context(const WindowSpec& spec);
   void emit_run_event(const RunEvent& event);

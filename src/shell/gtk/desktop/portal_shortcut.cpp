@@ -12,14 +12,14 @@ namespace shell::gtk {
 
 namespace {
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
-constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
-constexpr const char* kCreateSession = "CreateSession";
-constexpr const char* kBindShortcuts = "BindShortcuts";
+constexpr const char* portal_name = "org.freedesktop.portal.Desktop";
+constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
+constexpr const char* shortcuts_interface = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* create_session = "CreateSession";
+constexpr const char* bind_shortcuts = "BindShortcuts";
 // The one shortcut the program binds; the desktop may have given it other keys.
-constexpr const char* kShortcutId = "activate";
-constexpr const char* kNoShortcuts = "this desktop gives programs no global shortcuts";
+constexpr const char* shortcut_id = "activate";
+constexpr const char* no_shortcuts = "this desktop gives programs no global shortcuts";
 
 // The XDG shortcuts notation: the modifiers, then the key's XKB name, joined by "+".
 std::string trigger(const Accelerator& accelerator) {
@@ -39,7 +39,7 @@ std::string request_path(GDBusConnection* bus, const std::string& token) {
   std::string sender = g_dbus_connection_get_unique_name(bus);
   sender.erase(0, 1);
   std::replace(sender.begin(), sender.end(), '.', '_');
-  return std::string(kPortalPath) + "/request/" + sender + "/" + token;
+  return std::string(portal_path) + "/request/" + sender + "/" + token;
 }
 
 bool is_missing_there(const GError* error) {
@@ -60,12 +60,12 @@ PortalShortcut::PortalShortcut(GDBusConnection* bus, Accelerator accelerator, Ha
       accelerator_(std::move(accelerator)),
       handler_(std::move(handler)),
       on_failure_(std::move(on_failure)) {
-  key_signals_ =
-      g_dbus_connection_signal_subscribe(bus, kPortal, kShortcuts, nullptr, kPortalPath, nullptr,
-                                         G_DBUS_SIGNAL_FLAGS_NONE, on_key_signal, this, nullptr);
+  key_signals_ = g_dbus_connection_signal_subscribe(bus, portal_name, shortcuts_interface, nullptr,
+                                                    portal_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                    on_key_signal, this, nullptr);
   // A portal that can be started on demand is started; one that cannot be counts as gone.
   name_watch_ =
-      g_bus_watch_name_on_connection(bus, kPortal, G_BUS_NAME_WATCHER_FLAGS_AUTO_START,
+      g_bus_watch_name_on_connection(bus, portal_name, G_BUS_NAME_WATCHER_FLAGS_AUTO_START,
                                      on_portal_appeared, on_portal_vanished, this, nullptr);
 }
 
@@ -88,7 +88,7 @@ void PortalShortcut::on_portal_appeared(GDBusConnection*, const char*, const cha
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   g_variant_builder_add(&options, "{sv}", "session_handle_token",
                         g_variant_new_string(token.c_str()));
-  self.request(kCreateSession, token, g_variant_new("(a{sv})", &options));
+  self.request(create_session, token, g_variant_new("(a{sv})", &options));
 }
 
 void PortalShortcut::on_portal_vanished(GDBusConnection*, const char*, gpointer data) {
@@ -97,20 +97,20 @@ void PortalShortcut::on_portal_vanished(GDBusConnection*, const char*, gpointer 
   self.forget_request();
   self.session_handle_.clear();
   self.held_ = false;
-  self.fail(was_there ? "the desktop portal left the session bus" : kNoShortcuts);
+  self.fail(was_there ? "the desktop portal left the session bus" : no_shortcuts);
 }
 
 void PortalShortcut::request(const char* method, const std::string& token, GVariant* parameters) {
   forget_request();
   pending_method_ = method;
   response_signal_ = g_dbus_connection_signal_subscribe(
-      bus_.get(), kPortal, "org.freedesktop.portal.Request", "Response",
+      bus_.get(), portal_name, "org.freedesktop.portal.Request", "Response",
       request_path(bus_.get(), token).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response, this,
       nullptr);
   cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
-  g_dbus_connection_call(bus_.get(), kPortal, kPortalPath, kShortcuts, method, parameters,
-                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
-                         on_request_sent, this);
+  g_dbus_connection_call(bus_.get(), portal_name, portal_path, shortcuts_interface, method,
+                         parameters, G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                         cancellable_.get(), on_request_sent, this);
 }
 
 void PortalShortcut::on_request_sent(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -122,7 +122,7 @@ void PortalShortcut::on_request_sent(GObject* bus, GAsyncResult* result, gpointe
   if (g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   auto& self = *static_cast<PortalShortcut*>(data);
   self.forget_request();
-  self.fail(is_missing_there(*error.out()) ? kNoShortcuts
+  self.fail(is_missing_there(*error.out()) ? no_shortcuts
                                            : "the desktop portal failed: " + error.message());
 }
 
@@ -140,7 +140,7 @@ void PortalShortcut::on_response(GDBusConnection*, const char*, const char*, con
 void PortalShortcut::answered(guint32 code, GVariant* results) {
   const std::string method = std::exchange(pending_method_, {});
   forget_request();
-  if (method == kCreateSession) {
+  if (method == create_session) {
     const char* handle = nullptr;
     if (code != 0 || !g_variant_lookup(results, "session_handle", "&s", &handle)) {
       return fail("the desktop portal opened no session for global shortcuts");
@@ -155,15 +155,15 @@ void PortalShortcut::answered(guint32 code, GVariant* results) {
                           g_variant_new_string(trigger(accelerator_).c_str()));
     GVariantBuilder shortcuts;
     g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-    g_variant_builder_add(&shortcuts, "(sa{sv})", kShortcutId, &properties);
+    g_variant_builder_add(&shortcuts, "(sa{sv})", shortcut_id, &properties);
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    request(kBindShortcuts, token,
+    request(bind_shortcuts, token,
             g_variant_new("(oa(sa{sv})sa{sv})", session_handle_.c_str(), &shortcuts, "", &options));
     return;
   }
-  if (method == kBindShortcuts && code != 0) {
+  if (method == bind_shortcuts && code != 0) {
     fail("the desktop did not give " + to_text(accelerator_));
   }
 }
@@ -175,7 +175,7 @@ void PortalShortcut::on_key_signal(GDBusConnection*, const char*, const char*, c
   const char* session = nullptr;
   const char* id = nullptr;
   g_variant_get(parameters, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
-  if (self.session_handle_ != session || std::string_view(id) != kShortcutId) return;
+  if (self.session_handle_ != session || std::string_view(id) != shortcut_id) return;
   const std::string_view name(signal);
   // Only the first of the presses a held key may bring counts, and a release only after it.
   if (name == "Activated" && !self.held_) {
@@ -203,7 +203,7 @@ void PortalShortcut::forget_request() {
 void PortalShortcut::forget_session() {
   if (session_handle_.empty()) return;
   // Nobody waits for the answer: the portal closes the session with the connection anyway.
-  g_dbus_connection_call(bus_.get(), kPortal, session_handle_.c_str(),
+  g_dbus_connection_call(bus_.get(), portal_name, session_handle_.c_str(),
                          "org.freedesktop.portal.Session", "Close", nullptr, nullptr,
                          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
   session_handle_.clear();

@@ -4,7 +4,6 @@
 #include <memory>
 #include <set>
 
-#include "shell/gtk/gtk_app.h"
 #include "shell/gtk/window/gtk_window.h"
 #include "util/fatal.h"
 
@@ -109,8 +108,9 @@ std::string accel_text(const KeyCombination& combination) {
 
 }  // namespace
 
-AppMenu::AppMenu(GtkShellApp& app, const Menu& menu, MenuHandler on_item)
+AppMenu::AppMenu(App& app, FocusedWindow focused_window, const Menu& menu, MenuHandler on_item)
     : app_(app),
+      focused_window_(std::move(focused_window)),
       on_item_(std::move(on_item)),
       model_(GObjectPtr<GMenu>::adopt(g_menu_new())),
       actions_(GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new())),
@@ -191,7 +191,7 @@ void AppMenu::add_standard_item(GMenu* section, const MenuItem& item) {
 
 void AppMenu::activate_standard(StandardItem which) {
   if (which == StandardItem::Quit) app_.exit(0);
-  auto window = app_.focused_window();
+  auto window = focused_window_();
   if (which == StandardItem::About) {
     gtk_show_about_dialog(window ? window->gtk_window() : nullptr, "program-name", "Selo", nullptr);
     return;

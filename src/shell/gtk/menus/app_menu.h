@@ -7,6 +7,8 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,14 @@
 
 namespace shell::gtk {
 
-class GtkShellApp;
-
 class AppMenu {
  public:
   // Main thread. Own items' actions call `on_item`; standard ones act on the focused window.
-  AppMenu(GtkShellApp& app, const Menu& menu, MenuHandler on_item);
+  // The window that has the keyboard focus, if it is one of the application's.
+  using FocusedWindow = std::function<std::shared_ptr<GtkShellWindow>()>;
+
+  // `app` is what the menu's handler is given; the standard items act on `focused_window`.
+  AppMenu(App& app, FocusedWindow focused_window, const Menu& menu, MenuHandler on_item);
   ~AppMenu();
   AppMenu(const AppMenu&) = delete;
   AppMenu& operator=(const AppMenu&) = delete;
@@ -50,7 +54,8 @@ class AppMenu {
   void add_standard_item(GMenu* section, const MenuItem& item);
   void activate_standard(StandardItem which);
 
-  GtkShellApp& app_;
+  App& app_;
+  FocusedWindow focused_window_;
   MenuHandler on_item_;
   GObjectPtr<GMenu> model_;
   GObjectPtr<GSimpleActionGroup> actions_;

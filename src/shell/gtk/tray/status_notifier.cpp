@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/tray/bounded_bus.h"
 #include "shell/gtk/tray/bus_values.h"
@@ -216,7 +215,7 @@ std::pair<int, std::string_view> read_event(DBusMessageIter* at) {
 
 }  // namespace
 
-StatusNotifier::StatusNotifier(GtkShellApp& app, TrayIcon tray, std::string identifier,
+StatusNotifier::StatusNotifier(App& app, TrayIcon tray, std::string identifier,
                                GObjectPtr<GdkPixbuf> fallback_image)
     : app_(app),
       tray_(std::move(tray)),

@@ -20,12 +20,12 @@ struct DBusMessage;
 namespace shell::gtk {
 
 class BoundedBus;
-class GtkShellApp;
 
 class StatusNotifier {
  public:
   // Main thread. `fallback_image` is shown when the tray's own image cannot be used.
-  StatusNotifier(GtkShellApp& app, TrayIcon tray, std::string identifier,
+  // `app` is what the tray's handlers are given.
+  StatusNotifier(App& app, TrayIcon tray, std::string identifier,
                  GObjectPtr<GdkPixbuf> fallback_image);
   ~StatusNotifier();
   StatusNotifier(const StatusNotifier&) = delete;
@@ -58,7 +58,7 @@ class StatusNotifier {
   // still answers its caller first.
   void choose(int id);
 
-  GtkShellApp& app_;
+  App& app_;
   TrayIcon tray_;
   std::string identifier_;
   std::string bus_name_;

@@ -1,9 +1,7 @@
 #include "shell/gtk/web/bridge.h"
 
-#include "shell/gtk/gtk_app.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/web/webview.h"
-#include "shell/gtk/window/gtk_window.h"
 #include "shell/shell_scripts.h"
 
 namespace shell::gtk {
@@ -65,8 +63,10 @@ void remember_endpoint(WebKitUserContentManager* manager,
 
 }  // namespace
 
-Bridge::Bridge(GtkShellApp& app)
-    : app_(app), router_(app, *this, app.context().access_list, app.registrations().page_calls) {}
+Bridge::Bridge(App& app, const AccessList& access_list, PageCallHandler page_calls,
+               FindWebView find_web_view)
+    : find_web_view_(std::move(find_web_view)),
+      router_(app, *this, access_list, std::move(page_calls)) {}
 
 void Bridge::attach(WebKitUserContentManager* manager, const std::string& label) {
   // Setting up a script world costs a document several milliseconds; the relay's world is set up
@@ -112,10 +112,10 @@ void Bridge::check_every(std::chrono::seconds interval, std::function<bool()> ch
 void Bridge::read_document_token(const std::string& label,
                                  std::function<void(std::optional<std::string>)> done) {
   using Done = std::function<void(std::optional<std::string>)>;
-  auto window = app_.gtk_window_by_label(label);
-  if (!window) return done(std::nullopt);
+  const auto view = find_web_view_(label);
+  if (!view) return done(std::nullopt);
   webkit_web_view_evaluate_javascript(
-      window->web_view(), "globalThis.__seloBridgeToken", -1, bridge_world, nullptr, nullptr,
+      view.get(), "globalThis.__seloBridgeToken", -1, bridge_world, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         const std::unique_ptr<Done> answer(static_cast<Done*>(data));
         auto value = GObjectPtr<JSCValue>::adopt(

@@ -7,14 +7,19 @@
 #include <string>
 
 #include "shell/bridge_router.h"
+#include "shell/gtk/gobject_ptr.h"
 
 namespace shell::gtk {
 
-class GtkShellApp;
-
 class Bridge : private BridgeHost {
  public:
-  explicit Bridge(GtkShellApp& app);
+  // The web view of window `label`, if it is still there.
+  using FindWebView = std::function<GObjectPtr<WebKitWebView>(const std::string& label)>;
+
+  // `app` is what page commands are given, `access_list` who may call what, `page_calls` the
+  // program's page commands.
+  Bridge(App& app, const AccessList& access_list, PageCallHandler page_calls,
+         FindWebView find_web_view);
 
   // Adds the bridge's page scripts (before any other script) and its message handler to the content
   // manager of the web view of window `label`.
@@ -37,7 +42,7 @@ class Bridge : private BridgeHost {
   void read_document_token(const std::string& label,
                            std::function<void(std::optional<std::string>)> done) override;
 
-  GtkShellApp& app_;
+  FindWebView find_web_view_;
   BridgeRouter router_;
 };
 

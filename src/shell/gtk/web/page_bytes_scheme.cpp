@@ -4,7 +4,6 @@
 
 #include "shell/byte_tickets.h"
 #include "shell/gtk/gobject_ptr.h"
-#include "shell/gtk/gtk_app.h"
 #include "shell/gtk/web/bridge.h"
 #include "shell/gtk/window/gtk_window.h"
 
@@ -69,17 +68,13 @@ class RequestBody final : public UploadBody {
   bool finished_ = false;
 };
 
-// The window whose web view sent the request; empty when it is none of the application's.
-std::string label_of(GtkShellApp& app, WebKitWebView* view) {
-  for (const auto& window : app.windows()) {
-    auto gtk = app.gtk_window_by_label(window->label());
-    if (gtk && gtk->web_view() == view) return window->label();
-  }
-  return {};
-}
+struct Uploads {
+  ByteTickets& tickets;
+  LabelOfView label_of;
+};
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  GtkShellApp& app = *static_cast<GtkShellApp*>(data);
+  const Uploads& uploads = *static_cast<Uploads*>(data);
   // "/<ticket>/more" or "/<ticket>/last".
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   const std::string_view path = raw_path != nullptr ? raw_path : "";
@@ -88,14 +83,14 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const std::string ticket(well_formed ? path.substr(1, slash - 1) : "");
   const std::string_view kind = well_formed ? path.substr(slash + 1) : "";
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  const std::string label = label_of(app, webkit_uri_scheme_request_get_web_view(request));
+  const std::string label = uploads.label_of(webkit_uri_scheme_request_get_web_view(request));
   if (method == nullptr || std::string_view(method) != "POST" || label.empty() ||
       (kind != "more" && kind != "last")) {
     return RequestBody::refuse(request, "Unknown or expired ticket");
   }
   const UploadPiece piece = kind == "last" ? UploadPiece::Last : UploadPiece::More;
   // The body is opened only for a ticket that allows it: nothing else a page sends here is read.
-  auto accepted = app.bridge().tickets().upload(ticket, label, piece, [request] {
+  auto accepted = uploads.tickets.upload(ticket, label, piece, [request] {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     // An empty body comes as no stream at all.
     if (stream == nullptr) stream = g_memory_input_stream_new();
@@ -106,8 +101,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_page_bytes_scheme(WebKitWebContext* context, GtkShellApp& app) {
-  webkit_web_context_register_uri_scheme(context, page_bytes_scheme, serve, &app, nullptr);
+void register_page_bytes_scheme(WebKitWebContext* context, ByteTickets& tickets,
+                                LabelOfView label_of) {
+  webkit_web_context_register_uri_scheme(context, page_bytes_scheme, serve,
+                                         new Uploads{tickets, std::move(label_of)},
+                                         [](gpointer data) { delete static_cast<Uploads*>(data); });
   webkit_security_manager_register_uri_scheme_as_secure(
       webkit_web_context_get_security_manager(context), page_bytes_scheme);
 }

@@ -1,7 +1,7 @@
 #include "shell/gtk/web/webview.h"
 
 #include "shell/access_list.h"
-#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/menus/spelling_choice.h"
 #include "shell/gtk/web/bridge.h"
 #include "shell/gtk/web/internal_url_answers.h"
 #include "shell/gtk/web/load_errors.h"
@@ -99,8 +99,8 @@ void apply_engine_features(WebKitWebContext* context, WebKitSettings* settings,
   if (features.webgpu) enable_feature(settings, "WebGPU");
 }
 
-GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& spec,
-                                          WebKitWebContext* context) {
+GObjectPtr<WebKitWebView> create_web_view(Bridge& bridge, SpellingChoice& spelling,
+                                          const WindowSpec& spec, WebKitWebContext* context) {
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_user_agent(settings.get(), spec.user_agent.c_str());
   // Scripts read the clipboard only through a paste the person makes; the program's own "paste as
@@ -124,12 +124,12 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
                                      "settings", settings.get(), nullptr)));
     // WebKit runs the popup's pages with the opener's user content, whatever the popup's own
     // content manager says.
-    app.bridge().share(webkit_web_view_get_user_content_manager(opener->view.get()),
-                       webkit_web_view_get_user_content_manager(view.get()), spec.label);
+    bridge.share(webkit_web_view_get_user_content_manager(opener->view.get()),
+                 webkit_web_view_get_user_content_manager(view.get()), spec.label);
     g_signal_connect(view.get(), "ready-to-show", G_CALLBACK(on_ready_to_show), nullptr);
   } else {
     auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    app.bridge().attach(manager.get(), spec.label);
+    bridge.attach(manager.get(), spec.label);
     for (const std::string& source : spec.init_scripts)
       add_document_start_script(manager.get(), source);
     if (spec.drag_drop) add_dropped_files_script(manager.get());
@@ -144,7 +144,7 @@ GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& sp
     gtk_drag_dest_unset(GTK_WIDGET(view.get()));
   }
   route_page_print_requests(view.get());
-  enable_spell_checking_after_first_load(view.get(), app.spelling());
+  enable_spell_checking_after_first_load(view.get(), spelling);
   if (spec.load_error_page) show_load_errors(view.get(), spec.load_error_page);
   handle_permission_requests(view.get(), spec.permissions);
   choose_files_for_uploads(view.get());

@@ -6,7 +6,8 @@
 
 namespace shell::gtk {
 
-class GtkShellApp;
+class Bridge;
+class SpellingChoice;
 
 // The opener's web view, kept while a page-requested window is built on it.
 class WebViewOpener : public OpenerContext {
@@ -18,8 +19,8 @@ class WebViewOpener : public OpenerContext {
 // A web view set up from its WindowSpec: a content manager with the bridge and the document-start
 // scripts (a popup shares its opener's), user agent, drag-and-drop, new-window handler, and the
 // session it shares.
-GObjectPtr<WebKitWebView> create_web_view(GtkShellApp& app, const WindowSpec& spec,
-                                          WebKitWebContext* context);
+GObjectPtr<WebKitWebView> create_web_view(Bridge& bridge, SpellingChoice& spelling,
+                                          const WindowSpec& spec, WebKitWebContext* context);
 
 // Applies the engine features a WindowSpec asks for.
 void apply_engine_features(WebKitWebContext* context, WebKitSettings* settings,

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "shell/activation_token.h"
-#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/desktop/system_theme.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/web/bridge.h"
 #include "shell/gtk/web/page_function.h"
@@ -25,13 +25,12 @@ util::Error gone() { return util::error("Window not found"); }
 
 }  // namespace
 
-GtkShellWindow::GtkShellWindow(GtkShellApp& app, const WindowSpec& spec,
-                               GObjectPtr<WebKitWebView> view)
-    : app_(app),
+GtkShellWindow::GtkShellWindow(WindowHost& host, const WindowSpec& spec,
+                               GObjectPtr<WebKitWebView> view, const PageTitleHandler& page_titles)
+    : host_(host),
       label_(spec.label),
       view_(std::move(view)),
-      untitled_title_(spec.untitled_title.empty() ? app.context().identity.identifier
-                                                  : spec.untitled_title),
+      untitled_title_(spec.untitled_title),
       proxy_url_(spec.proxy_url) {
   window_ = GObjectPtr<GtkWidget>::adopt(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* window = gtk_window();
@@ -52,11 +51,11 @@ GtkShellWindow::GtkShellWindow(GtkShellApp& app, const WindowSpec& spec,
     gtk_window_set_titlebar(window, header);
   }
   set_window_title(window, view_.get(), spec.title, untitled_title_);
-  if (const auto& handler = app.registrations().page_titles) {
-    report_page_titles(
-        view_.get(), [&app, &handler, label = spec.label](const char* title, const char* page_url) {
-          handler(app, {label, title, page_url});
-        });
+  if (page_titles) {
+    report_page_titles(view_.get(), [&host, &page_titles, label = spec.label](
+                                        const char* title, const char* page_url) {
+      page_titles(host.app(), {label, title, page_url});
+    });
   }
   gtk_window_set_keep_above(window, spec.always_on_top);
   always_on_top_ = spec.always_on_top;
@@ -89,7 +88,7 @@ void GtkShellWindow::attach(const WindowSpec& spec) {
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(widget, "map-event", G_CALLBACK(on_first_map), this);
   token_presenter_ = std::make_unique<TokenPresenter>(gtk_window());
-  if (theme_) app_.theme().apply(theme_);
+  if (theme_) host_.theme().apply(theme_);
   if (spec.visible) gtk_widget_show(widget);
   if (spec.focused) {
     gtk_window_present(gtk_window());
@@ -148,7 +147,7 @@ util::Status GtkShellWindow::set_focus() {
 
 util::Status GtkShellWindow::request_attention() {
   return on_live_window([this]() -> util::Status {
-    ask_for_attention(gtk_window(), app_);
+    ask_for_attention(gtk_window(), host_);
     return {};
   });
 }
@@ -244,7 +243,7 @@ void GtkShellWindow::add_menu_bar(GMenuModel* model, MenuBarTime when) {
 gboolean GtkShellWindow::on_first_map(GtkWidget* widget, GdkEvent*, gpointer data) {
   g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), data);
   auto* self = static_cast<GtkShellWindow*>(data);
-  self->app_.window_on_screen();
+  self->host_.window_on_screen();
   if (self->menu_model_) self->build_menu_bar();
   return FALSE;
 }
@@ -268,7 +267,7 @@ util::Status GtkShellWindow::set_title(const std::string& title) {
 util::Status GtkShellWindow::set_theme(std::optional<Theme> theme) {
   return on_live_window([this, theme]() -> util::Status {
     theme_ = theme;
-    app_.theme().apply(theme);
+    host_.theme().apply(theme);
     return {};
   });
 }
@@ -340,7 +339,7 @@ util::Result<bool> GtkShellWindow::is_resizable() {
 
 util::Result<Theme> GtkShellWindow::theme() {
   return on_live_window(
-      [this]() -> util::Result<Theme> { return theme_.value_or(app_.theme().system()); });
+      [this]() -> util::Result<Theme> { return theme_.value_or(host_.theme().system()); });
 }
 
 util::Result<PhysicalSize> GtkShellWindow::inner_size() {
@@ -517,7 +516,7 @@ void GtkShellWindow::settle_fullscreen_waiters() {
 gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
   WindowEvent event{WindowEventKind::CloseRequested, self->shared_from_this()};
-  self->app_.emit_window_event(event);
+  self->host_.emit_window_event(event);
   return event.prevent_close ? TRUE : FALSE;
 }
 
@@ -531,12 +530,12 @@ gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* configure, 
     self->has_last_position_ = true;
     self->last_position_ = position;
     WindowEvent moved{WindowEventKind::Moved, self->shared_from_this()};
-    self->app_.emit_window_event(moved);
+    self->host_.emit_window_event(moved);
   }
   if (size.width != self->last_size_.width || size.height != self->last_size_.height) {
     self->last_size_ = size;
     WindowEvent resized{WindowEventKind::Resized, self->shared_from_this()};
-    self->app_.emit_window_event(resized);
+    self->host_.emit_window_event(resized);
   }
   return FALSE;
 }
@@ -556,10 +555,8 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   auto waiters = std::move(self->fullscreen_waiters_);
   self->fullscreen_waiters_.clear();
   for (auto& waiter : waiters) waiter.done(gone());
-  self->app_.bridge().window_closed(self->label_);
   WindowEvent destroyed{WindowEventKind::Destroyed, keep_alive};
-  self->app_.emit_window_event(destroyed);
-  self->app_.forget_window(self->label_);
+  self->host_.window_destroyed(destroyed);
 }
 
 }  // namespace shell::gtk

@@ -13,17 +13,18 @@
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/window/find_bar.h"
 #include "shell/gtk/window/token_presenter.h"
+#include "shell/gtk/window/window_host.h"
 #include "shell/window.h"
 #include "shell/window_spec.h"
 
 namespace shell::gtk {
 
-class GtkShellApp;
-
 class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShellWindow> {
  public:
   // Main thread only. The web view is already configured; the window takes it in.
-  GtkShellWindow(GtkShellApp& app, const WindowSpec& spec, GObjectPtr<WebKitWebView> view);
+  // `page_titles` is the program's handler of page titles, if it has one; it outlives the window.
+  GtkShellWindow(WindowHost& host, const WindowSpec& spec, GObjectPtr<WebKitWebView> view,
+                 const PageTitleHandler& page_titles);
   ~GtkShellWindow() override;
 
   // Connects the signals and shows the window when its WindowSpec asks for it. Main thread only.
@@ -100,7 +101,7 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
   void settle_fullscreen_waiters();
   void give_up_fullscreen_waiter(std::uint64_t id);
 
-  GtkShellApp& app_;
+  WindowHost& host_;
   std::string label_;
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<WebKitWebView> view_;

@@ -1,6 +1,6 @@
 #include "shell/gtk/window/window_attention.h"
 
-#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/window/window_host.h"
 
 namespace shell::gtk {
 
@@ -12,22 +12,22 @@ bool has_users_eyes(GtkWindow* window) {
   return gtk_widget_get_visible(GTK_WIDGET(window)) && gtk_window_is_active(window);
 }
 
-void on_active_changed(GtkWindow* window, GParamSpec*, gpointer app) {
+void on_active_changed(GtkWindow* window, GParamSpec*, gpointer host) {
   if (!gtk_window_is_active(window) || !gtk_window_get_urgency_hint(window)) return;
   gtk_window_set_urgency_hint(window, FALSE);
-  static_cast<GtkShellApp*>(app)->set_urgent(false);
+  static_cast<WindowHost*>(host)->set_urgent(false);
 }
 
 }  // namespace
 
-void ask_for_attention(GtkWindow* window, GtkShellApp& app) {
+void ask_for_attention(GtkWindow* window, WindowHost& host) {
   if (has_users_eyes(window)) return;
   if (g_object_get_data(G_OBJECT(window), watching_key) == nullptr) {
     g_object_set_data(G_OBJECT(window), watching_key, window);
-    g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), &app);
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), &host);
   }
   gtk_window_set_urgency_hint(window, TRUE);
-  app.set_urgent(true);
+  host.set_urgent(true);
 }
 
 }  // namespace shell::gtk

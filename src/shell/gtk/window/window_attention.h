@@ -5,10 +5,10 @@
 
 namespace shell::gtk {
 
-class GtkShellApp;
+class WindowHost;
 
 // Unless the window is on screen with the focus, sets its urgency hint and tells the application,
 // and takes both back when the window gets the focus. Main thread.
-void ask_for_attention(GtkWindow* window, GtkShellApp& app);
+void ask_for_attention(GtkWindow* window, WindowHost& host);
 
 }  // namespace shell::gtk
