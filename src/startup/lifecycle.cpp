@@ -11,15 +11,19 @@ namespace startup {
 
 namespace {
 
-// Leaves fullscreen first and gives the transition time to end before hiding.
+// Leaves fullscreen first and gives the transition time to end before hiding. The time counts from
+// the window manager's word that the window is out of fullscreen (or its silence for a few
+// seconds): a window hidden while the change is still on its way stays fullscreen.
 void close_task(shell::App& app, std::shared_ptr<shell::Window> window) {
   const auto fullscreen = window->is_fullscreen();
   if (fullscreen && fullscreen.value()) {
     if (auto left = window->set_fullscreen(false); !left)
       util::fatal("Failed to leave fullscreen", left.error());
-    app.runtime().spawn_after(std::chrono::milliseconds(900), [window] {
-      if (auto hidden = window->hide(); !hidden)
-        util::fatal("Failed to hide window", hidden.error());
+    window->when_fullscreen_is(false, [&app, window](const util::Status&) {
+      app.runtime().spawn_after(std::chrono::milliseconds(900), [window] {
+        if (auto hidden = window->hide(); !hidden)
+          util::fatal("Failed to hide window", hidden.error());
+      });
     });
     return;
   }
