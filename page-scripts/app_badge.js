@@ -4,8 +4,20 @@
 (() => {
   'use strict';
 
-  // The registrable domain of the start address, put in by the program.
-  const SITE_DOMAIN = '@embedded:site_domain';
+  // The registrable domain of the start address, found with the suffix table of
+  // page_events.js: parsing it in the program would load its URL library while
+  // the first window starts.
+  function siteDomain() {
+    const suffixes = window.__selo && window.__selo.publicSuffixes;
+    try {
+      const start = new URL((window.seloConfig || {}).url);
+      return start.protocol === 'https:' && suffixes ? suffixes.registrableDomain(start.hostname) : '';
+    } catch {
+      return '';
+    }
+  }
+
+  const SITE_DOMAIN = siteDomain();
   // A page may set its badge thousands of times a second; only the latest
   // count matters, and it crosses to the native side a few times a second.
   const SEND_INTERVAL_MS = 250;

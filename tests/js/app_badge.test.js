@@ -6,12 +6,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { fakeShell, loadPageScript, manualClock } = require('./sandbox');
 
-function badgePage(href = 'https://jobs.example.org/inbox') {
+function badgePage(href = 'https://jobs.example.org/inbox', start = 'https://www.example.org/jobs') {
   const clock = manualClock();
   let now = 1000;
   const shell = fakeShell();
-  const page = loadPageScript('app_badge.js', {
-    embedded: { site_domain: 'example.org' },
+  // As the program injects them: the window's configuration, the suffix table's module, the API.
+  const page = loadPageScript(['page_events/common.js', 'page_events/public_suffixes.js', 'app_badge.js'], {
+    seloConfig: { url: start },
     location: new URL(href),
     __SHELL__: shell,
     Date: { now: () => now },
@@ -40,6 +41,20 @@ test('only the site\'s own https pages get the API', () => {
     const { page } = badgePage(href);
     assert.equal(typeof page.navigator.setAppBadge === 'function', provided, href);
     assert.equal(typeof page.navigator.clearAppBadge === 'function', provided, href);
+  }
+});
+
+test('the site is the registrable domain of the start address, an https one', () => {
+  const cases = [
+    ['https://www.example.co.uk/', 'https://jobs.example.co.uk/', true],
+    ['https://www.example.co.uk/', 'https://other.co.uk/', false],
+    ['https://example.org/', 'https://jobs.example.org/', true],
+    ['http://www.example.org/', 'https://www.example.org/', false],
+    ['not an address', 'https://www.example.org/', false],
+  ];
+  for (const [start, href, provided] of cases) {
+    const { page } = badgePage(href, start);
+    assert.equal(typeof page.navigator.setAppBadge === 'function', provided, `${start} ${href}`);
   }
 });
 

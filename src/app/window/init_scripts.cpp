@@ -3,8 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/config/embedded_config.h"
-#include "app/site_pages.h"
-#include "shell/url.h"
+#include "app/config/selo_config.h"
 
 namespace app {
 
@@ -30,19 +29,6 @@ const std::string& page_events_script() {
   return script;
 }
 
-// The Badging API's script with the site's registrable domain in place of its placeholder.
-std::string app_badge_script(const std::string& start_url) {
-  static constexpr std::string_view placeholder = "'@embedded:site_domain'";
-  const auto start = shell::parse_url(start_url);
-  const std::string domain =
-      start && start->scheme == "https" ? registrable_domain(start->host) : std::string();
-  std::string script(embedded::app_badge_js.view());
-  const auto at = script.find(placeholder);
-  if (at != std::string::npos)
-    script.replace(at, placeholder.size(), nlohmann::json(domain).dump());
-  return script;
-}
-
 }  // namespace
 
 std::vector<std::string> initialization_scripts(const WindowConfig& config) {
@@ -53,7 +39,7 @@ std::vector<std::string> initialization_scripts(const WindowConfig& config) {
       std::string(embedded::site_style_js.view()),
       std::string(embedded::theme_sync_js.view()),
       std::string(embedded::sign_in_js.view()),
-      app_badge_script(config.url),
+      std::string(embedded::app_badge_js.view()),
       std::string(embedded::custom_js.view()),
   };
 }
