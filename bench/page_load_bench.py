@@ -6,7 +6,7 @@ both documents lay out the same elements in a viewport of the same size.
 
 From the page's navigation timing and marks of its own listeners:
 - the DOMContentLoaded dispatch (its start to its end), top-level page against the frame;
-- the page scripts' document listeners (toast, page events, notification override, theme
+- the page scripts' document listeners (page events, notification override, theme
   observer), which run before the page's own document listener;
 - the style sheet listener of site_style.js, the one window listener before the page's own;
 - the style and layout of the whole page forced right after them (with the content sheet in the

@@ -72,5 +72,5 @@
     return AUTH_WINDOW_NAMES.includes(name) || matchesAuthUrl(url);
   }
 
-  selo.signIn = { matchesAuthUrl, isAuthLink, isAuthPopup };
+  selo.addPart('signIn', { matchesAuthUrl, isAuthLink, isAuthPopup });
 })();

@@ -4,6 +4,10 @@
 (() => {
   'use strict';
 
+  // page_events.js runs first and makes the namespace. Taken now, before any
+  // page script runs, so that a page cannot swap it.
+  const selo = window.__selo;
+
   const TOAST_STYLE =
     'max-width:60%;min-width: 80px;padding:0 12px;height: 32px;color: rgb(255, 255, 255);' +
     'line-height: 32px;text-align: center;border-radius: 8px;position: fixed; bottom:24px;' +
@@ -15,74 +19,73 @@
   const ACTION_TOAST_DISPLAY_MS = 8000;
   const PROGRESS_TOAST_GAP_PX = 40;
 
-  document.addEventListener('DOMContentLoaded', () => {
-    let lastToast = null;
+  let lastToast = null;
 
-    function fadeLater(toast, delay) {
-      return setTimeout(() => {
-        toast.style.transition = 'transform 0.5s ease-in, opacity 0.5s ease-in';
-        toast.style.opacity = '0';
-        setTimeout(() => toast.remove(), TOAST_FADE_MS);
-      }, delay);
+  function fadeLater(toast, delay) {
+    return setTimeout(() => {
+      toast.style.transition = 'transform 0.5s ease-in, opacity 0.5s ease-in';
+      toast.style.opacity = '0';
+      setTimeout(() => toast.remove(), TOAST_FADE_MS);
+    }, delay);
+  }
+
+  // The message is text, never markup: it may hold a file name, a path or an
+  // error's text. Styles go through the CSSOM, which a site's
+  // Content-Security-Policy does not block the way it blocks style attributes.
+  function show(message) {
+    if (!document.body) return;
+    const toast = document.createElement('div');
+    toast.textContent = message;
+    toast.style.cssText = TOAST_STYLE;
+    document.body.appendChild(toast);
+    lastToast = { toast, timer: fadeLater(toast, TOAST_DISPLAY_MS) };
+  }
+
+  // A download's progress: one toast per key, above the others, its text
+  // replaced with each report until it is ended.
+  const progressToasts = new Map();
+  function showProgress(key, message) {
+    const shown = progressToasts.get(key);
+    if (shown) {
+      shown.textContent = message;
+      return;
     }
+    if (!document.body) return;
+    const toast = document.createElement('div');
+    toast.textContent = message;
+    toast.style.cssText = TOAST_STYLE;
+    toast.style.bottom = `${24 + PROGRESS_TOAST_GAP_PX * (progressToasts.size + 1)}px`;
+    progressToasts.set(key, toast);
+    document.body.appendChild(toast);
+  }
 
-    // The message is HTML. Styles go through the CSSOM, which a site's
-    // Content-Security-Policy does not block the way it blocks style attributes.
-    window.seloToast = function seloToast(message) {
-      if (!document.body) return;
-      const toast = document.createElement('div');
-      try {
-        toast.innerHTML = message;
-      } catch {
-        // A page that enforces Trusted Types refuses HTML strings; show the text.
-        toast.textContent = message;
-      }
-      toast.style.cssText = TOAST_STYLE;
-      document.body.appendChild(toast);
-      lastToast = { toast, timer: fadeLater(toast, TOAST_DISPLAY_MS) };
-    };
+  function endProgress(key) {
+    const shown = progressToasts.get(key);
+    if (shown) shown.remove();
+    progressToasts.delete(key);
+  }
 
-    // A download's progress: one toast per key, above the others, its text
-    // replaced with each report and taken away with null.
-    const progressToasts = new Map();
-    window.seloToastProgress = function seloToastProgress(key, message) {
-      const shown = progressToasts.get(key);
-      if (message === null) {
-        if (shown) shown.remove();
-        progressToasts.delete(key);
-        return;
-      }
-      if (shown) {
-        shown.textContent = message;
-        return;
-      }
-      if (!document.body) return;
-      const toast = document.createElement('div');
-      toast.textContent = message;
-      toast.style.cssText = TOAST_STYLE;
-      toast.style.bottom = `${24 + PROGRESS_TOAST_GAP_PX * (progressToasts.size + 1)}px`;
-      progressToasts.set(key, toast);
-      document.body.appendChild(toast);
-    };
+  // A button on the toast shown last that asks the program to show the saved
+  // file, named by its token, in its folder. The bridge sends its call when,
+  // and only when, the person clicks it.
+  function offerShowInFolder(label, download) {
+    if (!lastToast || !lastToast.toast.isConnected) return;
+    const { toast } = lastToast;
+    const button = document.createElement('button');
+    button.textContent = label;
+    button.style.cssText =
+      'margin-left:12px;padding:0 8px;height:24px;border:0;border-radius:4px;' +
+      'background:rgba(255,255,255,.9);color:#000;font-size:12px;cursor:pointer;';
+    button.setAttribute('data-selo-clicked-call',
+      JSON.stringify({ cmd: 'show_download_in_folder', args: { download } }));
+    toast.appendChild(button);
+    clearTimeout(lastToast.timer);
+    lastToast.timer = fadeLater(toast, ACTION_TOAST_DISPLAY_MS);
+  }
 
-    // A button on the toast shown last that asks the program to show the
-    // saved file, named by its token, in its folder. The bridge sends its call
-    // when, and only when, the person clicks it.
-    window.seloToastAction = function seloToastAction(label, download) {
-      if (!lastToast || !lastToast.toast.isConnected) return;
-      const { toast } = lastToast;
-      const button = document.createElement('button');
-      button.textContent = label;
-      button.style.cssText =
-        'margin-left:12px;padding:0 8px;height:24px;border:0;border-radius:4px;' +
-        'background:rgba(255,255,255,.9);color:#000;font-size:12px;cursor:pointer;';
-      button.setAttribute('data-selo-clicked-call',
-        JSON.stringify({ cmd: 'show_download_in_folder', args: { download } }));
-      toast.appendChild(button);
-      clearTimeout(lastToast.timer);
-      lastToast.timer = fadeLater(toast, ACTION_TOAST_DISPLAY_MS);
-    };
-  });
+  // The program calls these by name: in the namespace, where no site script
+  // can replace or wrap them.
+  selo.addPart('toasts', { show, showProgress, endProgress, offerShowInFolder });
 
   const STYLE_ELEMENT_ID = 'selo-fullscreen-style';
   const ACTIVE_BODY_CLASS = 'selo-fullscreen-active';

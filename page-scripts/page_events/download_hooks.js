@@ -156,5 +156,5 @@
     };
   });
 
-  selo.downloadHooks = { downloadImage, downloadLinkedFile, downloadSpecialUrl, downloadLinkIfRequired };
+  selo.addPart('downloadHooks', { downloadImage, downloadLinkedFile, downloadSpecialUrl, downloadLinkIfRequired });
 })();

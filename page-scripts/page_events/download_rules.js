@@ -109,8 +109,8 @@
     return Boolean(link.download) || event.metaKey || event.ctrlKey || isDownloadableFile(url);
   }
 
-  selo.downloadRules = {
+  selo.addPart('downloadRules', {
     getExtension, isPreviewableMedia, isDownloadableFile, isFetchableUrl, getFilenameFromUrl,
     downloadNameOf, hasDownloadAttribute, isDownloadRequired, showDownloadError,
-  };
+  });
 })();

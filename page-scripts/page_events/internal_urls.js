@@ -46,5 +46,5 @@
     hasPattern = typeof source === 'string' && source !== '';
   });
 
-  selo.internalUrls = { isInternalUrl };
+  selo.addPart('internalUrls', { isInternalUrl });
 })();

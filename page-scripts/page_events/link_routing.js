@@ -155,5 +155,5 @@
     };
   });
 
-  selo.linkRouting = { openExternally };
+  selo.addPart('linkRouting', { openExternally });
 })();

@@ -92,5 +92,5 @@
     }
   });
 
-  selo.notifications = { clicked };
+  selo.addPart('notifications', { clicked });
 })();

@@ -27,5 +27,5 @@
     document.addEventListener('paste', pasteAsPlainText, true);
   });
 
-  selo.paste = { triggerPasteAsPlainText };
+  selo.addPart('paste', { triggerPasteAsPlainText });
 })();

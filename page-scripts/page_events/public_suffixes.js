@@ -47,5 +47,5 @@
     return suffixLength >= labels.length ? host : labels.slice(labels.length - suffixLength - 1).join('.');
   }
 
-  selo.publicSuffixes = { registrableDomain };
+  selo.addPart('publicSuffixes', { registrableDomain });
 })();

@@ -60,6 +60,6 @@
     }
   });
 
-  selo.actions = { run };
-  selo.shortcuts = { handleShortcut };
+  selo.addPart('actions', { run });
+  selo.addPart('shortcuts', { handleShortcut });
 })();

@@ -89,5 +89,5 @@
     }
   });
 
-  selo.zoom = { setZoom, zoomIn, zoomOut, resetZoom, setDefaultZoom };
+  selo.addPart('zoom', { setZoom, zoomIn, zoomOut, resetZoom, setDefaultZoom });
 })();

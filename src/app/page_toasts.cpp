@@ -24,20 +24,20 @@ shell::PageArgument text(std::string name, std::string_view value) {
 }  // namespace
 
 void show_toast(shell::App& app, std::string_view message) {
-  call_in_main_window(app, "seloToast(message)", {text("message", message)});
+  call_in_main_window(app, "window.__selo.toasts.show(message)", {text("message", message)});
 }
 
 void show_progress_toast(shell::App& app, std::string_view key, std::string_view message) {
-  call_in_main_window(app, "seloToastProgress(key, message)",
+  call_in_main_window(app, "window.__selo.toasts.showProgress(key, message)",
                       {text("key", key), text("message", message)});
 }
 
 void end_progress_toast(shell::App& app, std::string_view key) {
-  call_in_main_window(app, "seloToastProgress(key, null)", {text("key", key)});
+  call_in_main_window(app, "window.__selo.toasts.endProgress(key)", {text("key", key)});
 }
 
 void offer_show_in_folder(shell::App& app, std::string_view label, std::string_view token) {
-  call_in_main_window(app, "seloToastAction(label, token)",
+  call_in_main_window(app, "window.__selo.toasts.offerShowInFolder(label, token)",
                       {text("label", label), text("token", token)});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Short messages shown inside the main window's page by its toast script (toast_fullscreen.js).
+// Short messages shown inside the main window's page by its toast script (toast_fullscreen.js), as
+// text, never as markup: they may hold a file name, a path or an error's text.
 // Toasts always appear in the main window, whichever window asked for the work behind them; without
 // a main window, or when its page refuses the call, nothing is shown. Any thread.
 #include <string_view>

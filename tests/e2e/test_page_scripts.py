@@ -92,7 +92,8 @@ class PageScriptsTest(unittest.TestCase):
     def test_a_toast_shows_its_message_with_the_toast_style_and_fades_out_after_three_seconds(self):
         cases = [
             ("the native start text", START_TOAST, START_TOAST),
-            ("markup is rendered", "<b>Saved</b> to Downloads~", "<b>Saved</b> to Downloads~"),
+            ("markup is text", '<img src=x onerror="window.ran = 1"><b>Saved</b> to Downloads~',
+             '&lt;img src=x onerror="window.ran = 1"&gt;&lt;b&gt;Saved&lt;/b&gt; to Downloads~'),
         ]
         for label, message, html in cases:
             with self.subTest(label):
@@ -121,7 +122,7 @@ class PageScriptsTest(unittest.TestCase):
                         }}
                       }}).observe(document.body, {{ childList: true }});
                     }});
-                    seloToast({json.dumps(message)});
+                    __selo.toasts.show({json.dumps(message)});
                     shown.goneAt = await gone;
                     delete shown.node;
                     return {{ ...shown, reference: reference.style.cssText }};

@@ -84,18 +84,38 @@ class StartAtLoginTest(unittest.TestCase):
     def test_a_file_where_the_autostart_folder_should_be_is_reported_and_the_program_runs_on(self):
         with Session() as session, FixtureSite() as site:
             page = PageDriver(site)
-            autostart = os.path.join(session.env["XDG_CONFIG_HOME"], "autostart")
+            # The error names the path, which here holds markup: the toast shows it as text.
+            config = os.path.join(session.home, '<img src=x onerror="told.push(1)">')
+            os.makedirs(config)
+            session.env["XDG_CONFIG_HOME"] = config
+            autostart = os.path.join(config, "autostart")
             with open(autostart, "w") as f:
                 f.write("not a folder")
             with App(session, program("attention")) as app:
                 page.wait_ready()
                 app.wait_for_window()
-                page.run("window.toasts = []; window.seloToast = (text) => toasts.push(text);")
+                # The site tries to take the toasts' place; the program's toast reaches the page anyway.
+                page.run("""
+                    window.told = [];
+                    window.toasts = [];
+                    try { __selo.toasts = { show: (text) => told.push(text) }; } catch {}
+                    try { __selo.toasts.show = (text) => told.push(text); } catch {}
+                    new MutationObserver((changes) => {
+                      for (const change of changes) {
+                        for (const node of change.addedNodes) {
+                          if (node.nodeType === 1 && node.style.zIndex === '999999') {
+                            toasts.push({ text: node.textContent, elements: node.childElementCount });
+                          }
+                        }
+                      }
+                    }).observe(document.body, { childList: true });""")
                 wait_for("the menu published", lambda: bus.call(
                     session, BUS_NAME, OBJECT_PATH, "org.gtk.Actions.List")[0], lambda names: ITEM in names)
                 choose(session)
                 toasts = page.wait_until("toasts.length && toasts")
-                self.assertIn("Start at Login failed: Cannot make the folder", toasts[0])
+                self.assertIn(f"Start at Login failed: Cannot make the folder {autostart}", toasts[0]["text"])
+                self.assertEqual(toasts[0]["elements"], 0)
+                self.assertEqual(page.run("return told;"), [])
                 self.assertIn("Start at Login", app.stderr())
                 self.assertFalse(checked(session))
                 self.assertEqual(page.run("return 'answering';"), "answering")

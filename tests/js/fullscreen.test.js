@@ -97,7 +97,7 @@ function fakePage() {
       native.fullscreen = wanted;
     },
   };
-  const page = loadPageScript('toast_fullscreen.js', {
+  const page = loadPageScript(['page_events.js', 'toast_fullscreen.js'], {
     document,
     Element: FakeElement,
     __SHELL__: { currentWindow: () => appWindow },

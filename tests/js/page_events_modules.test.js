@@ -24,3 +24,14 @@ test('the page scripts add one namespace to window, and once loaded what the pag
   const ready = (scripts) => loadReadyPage({ scripts, open: () => null }).page;
   assert.deepEqual(namesAdded(ready), ['Notification', '__selo']);
 });
+
+test('every part of the namespace is fixed as it is added: not replaced, deleted or changed later', () => {
+  const page = loadPageScript(['page_events.js', 'toast_fullscreen.js', 'sign_in.js'], { __SELO_FULLSCREEN_POLYFILL__: true });
+  const loose = Object.entries(Object.getOwnPropertyDescriptors(page.__selo))
+    .filter(([, { value, writable, configurable }]) =>
+      writable || configurable || (typeof value === 'object' && !Object.isFrozen(value)))
+    .map(([name]) => name);
+  assert.deepEqual(loose, []);
+  // The parts the program calls by name are among them.
+  for (const name of ['actions', 'notifications', 'toasts', 'zoom']) assert.ok(Object.hasOwn(page.__selo, name), name);
+});

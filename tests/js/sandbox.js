@@ -286,6 +286,7 @@ function scriptSource(fileName) {
 }
 
 // Runs the scripts (a file name or several, in the order the program injects them) in one page.
+// `{ site: code }` among them is a script of the site's own, which may throw: that ends only it.
 function loadPageScript(fileNames, { embedded = {}, ...globals } = {}) {
   const context = vm.createContext({
     URL: pageUrlClass(),
@@ -301,6 +302,14 @@ function loadPageScript(fileNames, { embedded = {}, ...globals } = {}) {
   });
   vm.runInContext('globalThis.window = globalThis;', context);
   for (const fileName of [fileNames].flat()) {
+    if (typeof fileName === 'object') {
+      try {
+        vm.runInContext(fileName.site, context, { filename: 'site.js' });
+      } catch {
+        // As in a browser, the page's other scripts run on.
+      }
+      continue;
+    }
     vm.runInContext(withEmbeddedFiles(scriptSource(fileName), embedded), context, { filename: fileName });
   }
   return context;

@@ -132,7 +132,7 @@ TEST(Config, every_page_script_is_complete_with_the_suffix_table_in_place) {
     EXPECT_EQ(script.find("'@embedded:"), std::string::npos) << script.substr(0, 80);
   }
   // The table's line for "uk" lands in the link rules' script as part of a string literal.
-  EXPECT_NE(scripts[2].find("\\nuk:"), std::string::npos);
+  EXPECT_NE(scripts[1].find("\\nuk:"), std::string::npos);
   // The Badging API's script knows the site by its registrable domain.
   EXPECT_NE(scripts[6].find(R"(const SITE_DOMAIN = "example.co.uk";)"), std::string::npos);
   // Stored ASCII-only: the menu's Chinese labels are escapes.
@@ -140,7 +140,22 @@ TEST(Config, every_page_script_is_complete_with_the_suffix_table_in_place) {
     EXPECT_TRUE(std::ranges::all_of(script, [](unsigned char c) { return c < 0x80; }))
         << script.substr(0, 80);
   }
-  EXPECT_NE(scripts[2].find("'\\u4e0b\\u8f7d\\u56fe\\u7247'"), std::string::npos);
+  EXPECT_NE(scripts[1].find("'\\u4e0b\\u8f7d\\u56fe\\u7247'"), std::string::npos);
+}
+
+// The scripts after the one that makes the page scripts' namespace take it as they start; one
+// before it would find none, and a site's script could put its own there first.
+TEST(Config, the_page_scripts_namespace_is_made_before_any_script_uses_it) {
+  const auto scripts = app::initialization_scripts(app::WindowConfig{});
+  const auto maker = std::ranges::find_if(scripts, [](const std::string& script) {
+    return script.find("Object.defineProperty(window, '__selo'") != std::string::npos;
+  });
+  ASSERT_NE(maker, scripts.end());
+  for (auto script = scripts.begin(); script != maker; ++script)
+    EXPECT_EQ(script->find("__selo"), std::string::npos) << script->substr(0, 80);
+  EXPECT_TRUE(std::any_of(maker + 1, scripts.end(), [](const std::string& script) {
+    return script.find("const selo = window.__selo;") != std::string::npos;
+  }));
 }
 
 TEST(Config, the_shipped_documents_load) {

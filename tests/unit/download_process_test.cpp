@@ -35,9 +35,9 @@ using testsupport::http_head;
 using testsupport::HttpConnection;
 using namespace std::chrono_literals;
 
-const std::string start = R"(seloToast(message) {"message":"Start downloading~"})";
+const std::string start = R"(window.__selo.toasts.show(message) {"message":"Start downloading~"})";
 const std::string failure =
-    R"(seloToast(message) {"message":"Download failed, please check your network connection~"})";
+    R"(window.__selo.toasts.show(message) {"message":"Download failed, please check your network connection~"})";
 constexpr std::size_t big = 1 << 20;
 
 std::set<std::string> listing(const fs::path& dir) {

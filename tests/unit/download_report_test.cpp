@@ -86,7 +86,7 @@ TEST(DownloadReport, ASlowDownloadShowsProgressThenOffersTheFile) {
     calls.emplace_back(call.substr(0, split), nlohmann::json::parse(call.substr(split + 1)));
   }
   ASSERT_GE(calls.size(), 5u);
-  EXPECT_EQ(calls.front().first, "seloToast(message)");
+  EXPECT_EQ(calls.front().first, "window.__selo.toasts.show(message)");
   EXPECT_EQ(calls.front().second["message"], "Start downloading~");
   const std::vector progress(calls.begin() + 1, calls.end() - 3);
   ASSERT_FALSE(progress.empty());
@@ -94,15 +94,15 @@ TEST(DownloadReport, ASlowDownloadShowsProgressThenOffersTheFile) {
   const auto key = progress.front().second["key"];
   EXPECT_TRUE(key.get<std::string>().starts_with("download-")) << key;
   for (const auto& [body, arguments] : progress) {
-    EXPECT_EQ(body, "seloToastProgress(key, message)");
+    EXPECT_EQ(body, "window.__selo.toasts.showProgress(key, message)");
     EXPECT_EQ(arguments["key"], key);
     EXPECT_TRUE(arguments["message"].get<std::string>().ends_with("%")) << arguments;
   }
-  EXPECT_EQ(calls.end()[-3].first, "seloToastProgress(key, null)");
+  EXPECT_EQ(calls.end()[-3].first, "window.__selo.toasts.endProgress(key)");
   EXPECT_EQ(calls.end()[-3].second, nlohmann::json({{"key", key}}));
   EXPECT_EQ(calls.end()[-2].second["message"], "Download successful, saved to download directory~");
   const auto& [offer, offered] = calls.back();
-  EXPECT_EQ(offer, "seloToastAction(label, token)");
+  EXPECT_EQ(offer, "window.__selo.toasts.offerShowInFolder(label, token)");
   EXPECT_EQ(offered["label"], "Show in folder");
 
   const std::string token = offered["token"];

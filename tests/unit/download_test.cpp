@@ -22,11 +22,11 @@ using testsupport::HttpConnection;
 using testsupport::respond;
 using namespace std::chrono_literals;
 
-const std::string start = R"(seloToast(message) {"message":"Start downloading~"})";
+const std::string start = R"(window.__selo.toasts.show(message) {"message":"Start downloading~"})";
 const std::string success =
-    R"(seloToast(message) {"message":"Download successful, saved to download directory~"})";
+    R"(window.__selo.toasts.show(message) {"message":"Download successful, saved to download directory~"})";
 const std::string failure =
-    R"(seloToast(message) {"message":"Download failed, please check your network connection~"})";
+    R"(window.__selo.toasts.show(message) {"message":"Download failed, please check your network connection~"})";
 using Toasts = std::vector<std::string>;
 
 using testsupport::content;
@@ -149,11 +149,13 @@ TEST_F(Download, RedirectsAndSlowBodiesAreSavedWhole) {
 TEST_F(Download, ToastsFollowTheGivenLanguage) {
   ASSERT_TRUE(fetch("local:/file", "a.txt", "zh-CN"));
   ASSERT_FALSE(fetch("local:/missing", "b.txt", "zh-CN"));
-  EXPECT_EQ(window->page_calls,
-            (Toasts{R"(seloToast(message) {"message":"开始下载中~"})",
-                    R"(seloToast(message) {"message":"下载成功，已保存到下载目录~"})",
-                    R"(seloToast(message) {"message":"开始下载中~"})",
-                    R"(seloToast(message) {"message":"下载失败，请检查你的网络连接~"})"}));
+  EXPECT_EQ(
+      window->page_calls,
+      (Toasts{
+          R"(window.__selo.toasts.show(message) {"message":"开始下载中~"})",
+          R"(window.__selo.toasts.show(message) {"message":"下载成功，已保存到下载目录~"})",
+          R"(window.__selo.toasts.show(message) {"message":"开始下载中~"})",
+          R"(window.__selo.toasts.show(message) {"message":"下载失败，请检查你的网络连接~"})"}));
 }
 
 TEST_F(Download, WithoutTheMainWindowNothingIsShownOrWritten) {

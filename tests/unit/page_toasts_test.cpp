@@ -23,10 +23,11 @@ TEST(PageToasts, TextsGoUnchangedAsArgumentsToTheMainWindowOnly) {
   app::offer_show_in_folder(app, "在文件夹中显示", "token");
   EXPECT_EQ(
       main->page_calls,
-      (Calls{R"(seloToast(message) {"message":"\"); alert(1); (\""})",
-             R"(seloToastProgress(key, message) {"key":"download-1","message":"Downloading… 5%"})",
-             R"(seloToastProgress(key, null) {"key":"download-1"})",
-             R"(seloToastAction(label, token) {"label":"在文件夹中显示","token":"token"})"}));
+      (Calls{
+          R"(window.__selo.toasts.show(message) {"message":"\"); alert(1); (\""})",
+          R"(window.__selo.toasts.showProgress(key, message) {"key":"download-1","message":"Downloading… 5%"})",
+          R"(window.__selo.toasts.endProgress(key) {"key":"download-1"})",
+          R"(window.__selo.toasts.offerShowInFolder(label, token) {"label":"在文件夹中显示","token":"token"})"}));
   EXPECT_TRUE(other->page_calls.empty());
 }
 

@@ -19,11 +19,11 @@ namespace fs = std::filesystem;
 using testsupport::content;
 using testsupport::listing;
 
-const std::string start = R"(seloToast(message) {"message":"Start downloading~"})";
+const std::string start = R"(window.__selo.toasts.show(message) {"message":"Start downloading~"})";
 const std::string success =
-    R"(seloToast(message) {"message":"Download successful, saved to download directory~"})";
+    R"(window.__selo.toasts.show(message) {"message":"Download successful, saved to download directory~"})";
 const std::string failure =
-    R"(seloToast(message) {"message":"Download failed, please check your network connection~"})";
+    R"(window.__selo.toasts.show(message) {"message":"Download failed, please check your network connection~"})";
 
 // Stands in for the web view's download: records the program's answer.
 class FakeWebDownload final : public shell::WebDownload {

@@ -32,10 +32,12 @@ const std::string& page_events_script() {
 }  // namespace
 
 std::vector<std::string> initialization_scripts(const WindowConfig& config) {
+  // The page events' script makes the namespace that the later scripts add their parts to; all of
+  // them run at document start, before the site's first script.
   return {
       "window.seloConfig = " + serialize_window_config(config),
-      std::string(embedded::toast_fullscreen_js.view()),
       page_events_script(),
+      std::string(embedded::toast_fullscreen_js.view()),
       std::string(embedded::site_style_js.view()),
       std::string(embedded::theme_sync_js.view()),
       std::string(embedded::sign_in_js.view()),
