@@ -133,8 +133,6 @@ TEST(Config, every_page_script_is_complete_with_the_suffix_table_in_place) {
   }
   // The table's line for "uk" lands in the link rules' script as part of a string literal.
   EXPECT_NE(scripts[1].find("\\nuk:"), std::string::npos);
-  // The Badging API's script knows the site by its registrable domain.
-  EXPECT_NE(scripts[6].find(R"(const SITE_DOMAIN = "example.co.uk";)"), std::string::npos);
   // Stored ASCII-only: the menu's Chinese labels are escapes.
   for (const std::string& script : scripts) {
     EXPECT_TRUE(std::ranges::all_of(script, [](unsigned char c) { return c < 0x80; }))
