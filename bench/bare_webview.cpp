@@ -9,9 +9,11 @@
 // choice of WebKit renderer for this machine; --size WxH gives the window the size a configuration
 // of the program gives its own (900x640 otherwise).
 //
-//   bare_webview URL [--bridge] [--show-after MS] [--program-renderer] [--size WxH]
+//   bare_webview URL [--bridge] [--show-after MS] [--program-renderer] [--size WxH] [--related]
 //
-// SIGUSR1 opens one more window on URL (for the memory a window adds); SIGTERM ends it.
+// SIGUSR1 opens one more window on URL (for the memory a window adds): with a web process of its
+// own as WebKit comes, or with --related, as the program opens a further window of its site, in the
+// first window's web process and with its content manager. SIGTERM ends it.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -79,7 +81,11 @@ struct Options {
   guint show_after_ms = 0;
   int width = 900;
   int height = 640;
+  bool related = false;
 };
+
+// The first window's web view, which --related windows share a web process with.
+WebKitWebView* first_view = nullptr;
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer) {
@@ -105,7 +111,12 @@ void add_script(WebKitUserContentManager* manager, const char* source, const cha
   webkit_user_content_manager_add_script(manager, script.get());
 }
 
-void open_window(const Options& options) {
+GtkWidget* new_view(const Options& options) {
+  if (options.related && first_view != nullptr) {
+    return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view,
+                                   "user-content-manager",
+                                   webkit_web_view_get_user_content_manager(first_view), nullptr));
+  }
   auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   if (options.bridge) {
     add_script(manager.get(), relay_script, world);
@@ -116,6 +127,12 @@ void open_window(const Options& options) {
                      G_CALLBACK(on_message), nullptr);
   }
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager.get());
+  if (first_view == nullptr) first_view = WEBKIT_WEB_VIEW(view);
+  return view;
+}
+
+void open_window(const Options& options) {
+  GtkWidget* view = new_view(options);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
   gtk_container_add(GTK_CONTAINER(window), view);
@@ -142,6 +159,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--bridge") == 0) {
       options.bridge = true;
+    } else if (std::strcmp(argv[i], "--related") == 0) {
+      options.related = true;
     } else if (std::strcmp(argv[i], "--program-renderer") == 0) {
       shell::gtk::choose_web_renderer();
     } else if (std::strcmp(argv[i], "--show-after") == 0 && i + 1 < argc) {
@@ -156,7 +175,8 @@ int main(int argc, char** argv) {
   }
   if (options.url.empty() || options.width <= 0 || options.height <= 0) {
     g_printerr(
-        "usage: bare_webview URL [--bridge] [--show-after MS] [--program-renderer] [--size WxH]\n");
+        "usage: bare_webview URL [--bridge] [--show-after MS] [--program-renderer] [--size WxH] "
+        "[--related]\n");
     return 2;
   }
   gtk_init(&argc, &argv);

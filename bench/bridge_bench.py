@@ -150,9 +150,10 @@ class Bench:
                 step = driver.run("return bench.clockStep();")
                 print(f"page clock step (performance.now): {step * 1000:.1f} us")
 
-                # The probe runs in a window of its own web process: a second launch opens one
-                # on the start page (popups would share the main page's web process, whose
-                # script work would then show up as main-loop delay).
+                # The probe runs in a window of its own web process, or the main page's script work would
+                # show up as main-loop delay: a second launch opens one on the start page, and the pages'
+                # cross-origin isolation (ISOLATED) keeps the engine from running it in the main page's
+                # process, as it would a further window of the site (and a popup) otherwise.
                 subprocess.run([args.binary], env=session.env, check=True, timeout=60)
                 driver.wait_ready(timeout=60, href_contains="bench.html")
                 driver.navigate(ORIGIN + "/probe.html")

@@ -122,7 +122,8 @@ class Bench:
         with App(session, self.args.binary) as app:
             main_window = app.wait_for_window(timeout=60)[0]
             main = driver.wait_ready(timeout=60, href_contains="bench.html")
-            # The probe runs in a window of its own web process: a second launch opens one.
+            # The probe runs in a window of its own web process: a second launch opens one, which the
+            # pages' cross-origin isolation keeps out of the main page's process.
             subprocess.run([self.args.binary], env=session.env, check=True, timeout=60)
             probe_window = self.window_of(app, [main_window])
             driver.wait_ready(timeout=60, href_contains="bench.html")

@@ -73,7 +73,8 @@ class Bench:
         with App(self.session, binary) as app:
             app.wait_for_window(timeout=60)
             main = driver.wait_ready(timeout=60, href_contains="bench.html")
-            # The probe runs in a window of its own web process: a second launch opens one.
+            # The probe runs in a window of its own web process: a second launch opens one, which the
+            # pages' cross-origin isolation keeps out of the main page's process.
             subprocess.run([binary], env=self.session.env, check=True, timeout=60)
             driver.wait_ready(timeout=60, href_contains="bench.html")
             probe = driver.navigate(ORIGIN + "/probe.html")

@@ -16,8 +16,10 @@ host on its bus, so that the tray is on for real), all on the same local page:
   process and its web and network processes after the page loaded: the shipped build against the
   bare window, and against the builds without the tray and without the shortcut;
 - what one more window of the same site adds: the multi-window bench build (a second launch)
-  against the bare window (SIGUSR1), both 900x640 with the program's renderer; the notes say how
-  many web processes each then has.
+  against the bare window (SIGUSR1) opening it as the program does, in the first window's web
+  process (`--related`), both 900x640 with the program's renderer; and the engine's sharing on its
+  own: that bare window against one with a web process of its own, as WebKit comes. The notes say
+  how many web processes each then has.
 
 Prints one JSON line per measure, {"measure", "unit", "ours": [...], "bare": [...]}; bench/run
 makes the table. Programs come from SELO_BENCH_BIN (or --bin-dir).
@@ -249,7 +251,8 @@ def main():
                           lambda side: memory_round(session, marks, watch, timed[side]))
         window_sides = {
             "ours": ([windows], lambda pid: subprocess.run([windows], env=session.env, timeout=60, check=True)),
-            "bare": ([bare, PAGE, "--program-renderer"], lambda pid: os.kill(pid, signal.SIGUSR1)),
+            "bare": ([bare, PAGE, "--program-renderer", "--related"], lambda pid: os.kill(pid, signal.SIGUSR1)),
+            "bare_own_process": ([bare, PAGE, "--program-renderer"], lambda pid: os.kill(pid, signal.SIGUSR1)),
         }
         window = in_turns(args.memory_rounds, list(window_sides),
                           lambda side: memory_round(session, marks, watch, *window_sides[side]))
@@ -277,8 +280,10 @@ def main():
         for side, what in (("no_tray", "tray"), ("no_shortcut", "activation shortcut")):
             row(f"{what}: total {name} after load (bare: the shipped build without the {what})", "MiB",
                 memory, key, "shipped", side)
-        row(f"{name} one more window of the same site adds (bare: one more bare window, program's renderer)",
-            "MiB", window, key, "ours", "bare")
+        row(f"{name} one more window of the same site adds (bare: one more bare window in the first one's "
+            "web process, program's renderer)", "MiB", window, key, "ours", "bare")
+        row(f"sharing: {name} one more bare window in the first one's web process adds (bare: one with a "
+            "web process of its own, as WebKit comes)", "MiB", window, key, "bare", "bare_own_process")
 
 
 if __name__ == "__main__":

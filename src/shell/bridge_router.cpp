@@ -55,6 +55,12 @@ std::shared_ptr<BridgeEndpoint> BridgeRouter::open_endpoint(const std::string& l
 
 void BridgeRouter::join(BridgeEndpoint& endpoint, const std::string& label) {
   endpoint.labels.push_back(label);
+  endpoint.shared = true;
+}
+
+void BridgeRouter::leave(BridgeEndpoint& endpoint, const std::string& label) {
+  std::erase(endpoint.labels, label);
+  std::erase_if(endpoint.token_labels, [&](const auto& known) { return known.second == label; });
 }
 
 void BridgeRouter::receive(const std::shared_ptr<BridgeEndpoint>& endpoint, std::string_view text,
@@ -70,7 +76,7 @@ void BridgeRouter::receive(const std::shared_ptr<BridgeEndpoint>& endpoint, std:
                   std::string(text.substr(token_end + 1, url_end - token_end - 1)),
                   std::string(text.substr(url_end + 1))};
 
-  if (endpoint->labels.size() == 1) {
+  if (!endpoint->shared && endpoint->labels.size() == 1) {
     return handle(*endpoint, endpoint->labels.front(), std::move(message), std::move(reply));
   }
   if (auto known = endpoint->token_labels.find(message.token);
@@ -235,6 +241,7 @@ void BridgeRouter::resolve_token(const std::shared_ptr<BridgeEndpoint>& endpoint
     std::size_t waiting = 0;
     bool found = false;
   };
+  if (endpoint->labels.empty()) return settle_token(*endpoint, token, nullptr);
   auto search = std::make_shared<Search>(Search{endpoint, token, endpoint->labels.size(), false});
   // A copy: an answer given at once may settle the token while the labels are being walked.
   const std::vector<std::string> labels = endpoint->labels;

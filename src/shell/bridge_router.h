@@ -68,6 +68,9 @@ class BridgeEndpoint {
   };
 
   std::vector<std::string> labels;
+  // Once a second window has joined, every document is told by its token, even when one window is
+  // left: a document of a window that has gone never speaks for another.
+  bool shared = false;
   std::map<std::string, std::string> token_labels;
   std::map<std::string, std::vector<QueuedMessage>> unresolved;
   MessageParts parts;
@@ -82,8 +85,11 @@ class BridgeRouter {
 
   // The endpoint of a web view of window `label` with page scripts of its own.
   static std::shared_ptr<BridgeEndpoint> open_endpoint(const std::string& label);
-  // Window `label` is a popup whose web view runs with the endpoint's page scripts.
+  // Window `label`'s web view runs with the endpoint's page scripts: a popup, or a further window
+  // in the web process of the endpoint's first.
   static void join(BridgeEndpoint& endpoint, const std::string& label);
+  // Window `label` is gone; the endpoint speaks for the windows that are left.
+  static void leave(BridgeEndpoint& endpoint, const std::string& label);
 
   // One message from a relay of the endpoint: "<token>\n<document address>\n<message>".
   void receive(const std::shared_ptr<BridgeEndpoint>& endpoint, std::string_view text,

@@ -45,6 +45,7 @@ struct EngineFeatures {
   bool ignore_certificate_errors = false;
   bool shared_array_buffer = false;
   bool webgpu = false;
+  bool operator==(const EngineFeatures&) const = default;
 };
 
 struct WindowSpec {

@@ -353,4 +353,36 @@ TEST_F(BridgeRouterTest, a_shared_endpoint_tells_its_windows_apart_by_the_docume
   EXPECT_EQ(stranger->answers, (std::vector<Answer>{{false, "Unknown caller"}}));
 }
 
+TEST_F(BridgeRouterTest, a_window_that_leaves_a_shared_endpoint_is_no_caller_of_it) {
+  std::vector<std::string> callers;
+  page_commands = [&](shell::PageCall& call) {
+    callers.push_back(call.window_label);
+    call.responder.resolve();
+    return true;
+  };
+  auto endpoint = router.open_endpoint("main");
+  shell::BridgeRouter::join(*endpoint, "second");
+  app.add_window("second");
+  host.tokens = {{"main", "main-doc"}, {"second", "second-doc"}};
+  const std::string call = R"({"cmd":"who","args":{}})";
+  auto before = send(endpoint, call, "main-doc");
+  host.answer_reads();
+  EXPECT_TRUE(settled(*before).ok);
+
+  // The first window closes: a document of it (one whose call was on its way, say) speaks for no
+  // other window, and the window left is still told by its documents.
+  shell::BridgeRouter::leave(*endpoint, "main");
+  host.tokens.erase("main");
+  auto stale = send(endpoint, call, "main-doc");
+  auto left = send(endpoint, call, "second-doc");
+  host.answer_reads();
+  EXPECT_EQ(stale->answers, (std::vector<Answer>{{false, "Unknown caller"}}));
+  EXPECT_TRUE(settled(*left).ok);
+  EXPECT_EQ(callers, (std::vector<std::string>{"main", "second"}));
+
+  shell::BridgeRouter::leave(*endpoint, "second");
+  EXPECT_EQ(send(endpoint, call, "second-doc")->answers,
+            (std::vector<Answer>{{false, "Unknown caller"}}));
+}
+
 }  // namespace

@@ -192,12 +192,23 @@ WebKitWebContext* GtkShellApp::web_context(const WindowSpec& spec) {
   return slot.get();
 }
 
+// A further window of the same site runs in the web process of one already open: a web process
+// costs more memory than anything else of a window.
+WebKitWebView* GtkShellApp::process_to_share(const WindowSpec& spec) {
+  for (const auto& window : windows()) {
+    auto gtk = std::static_pointer_cast<GtkShellWindow>(window);
+    if (!gtk->destroyed() && may_share_process(gtk->web_view(), spec)) return gtk->web_view();
+  }
+  return nullptr;
+}
+
 util::Result<std::shared_ptr<Window>> GtkShellApp::build_on_main(WindowSpec spec) {
   if (gtk_window_by_label(spec.label)) {
     return util::error("a window with label `" + spec.label + "` already exists");
   }
   if (spec.untitled_title.empty()) spec.untitled_title = context_.identity.identifier;
-  auto view = create_web_view(*bridge_, spelling_, spec, web_context(spec));
+  auto view = create_web_view(*bridge_, spelling_, spec, web_context(spec),
+                              spec.opener ? nullptr : process_to_share(spec));
   // The first page starts loading while the window around the view is built: nothing of the load
   // reaches the window before the main loop runs again. A popup gets its first page from WebKit,
   // through its opener.

@@ -84,6 +84,9 @@ class GtkShellApp : public App, public RunningApp, private WindowHost {
   std::string label_of_view(WebKitWebView* view);
 
   util::Result<std::shared_ptr<Window>> build_on_main(WindowSpec spec);
+  // The web view of an open window whose web process and page scripts a new top-level window of
+  // `spec` may share; nothing when there is none.
+  WebKitWebView* process_to_share(const WindowSpec& spec);
   WebKitWebContext* web_context(const WindowSpec& spec);
   void emit_run_event(const RunEvent& event);
   // What every end of the process does first: the exit event, the state file, the guard.

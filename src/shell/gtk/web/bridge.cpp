@@ -11,6 +11,7 @@ namespace {
 constexpr const char* handler_name = "selo";
 constexpr const char* bridge_world = "selo-bridge";
 constexpr const char* endpoint_key = "selo-bridge-endpoint";
+constexpr const char* opener_content_key = "selo-opener-content";
 
 // The reply end of one page call; released on the main thread.
 class PendingReply : public BridgeReply {
@@ -61,6 +62,11 @@ void remember_endpoint(WebKitUserContentManager* manager,
       [](gpointer data) { delete static_cast<std::shared_ptr<BridgeEndpoint>*>(data); });
 }
 
+std::shared_ptr<BridgeEndpoint>* endpoint_of(WebKitUserContentManager* manager) {
+  return static_cast<std::shared_ptr<BridgeEndpoint>*>(
+      g_object_get_data(G_OBJECT(manager), endpoint_key));
+}
+
 }  // namespace
 
 Bridge::Bridge(App& app, const AccessList& access_list, PageCallHandler page_calls,
@@ -78,20 +84,39 @@ void Bridge::attach(WebKitUserContentManager* manager, const std::string& label)
                                                                          bridge_world);
   auto endpoint = BridgeRouter::open_endpoint(label);
   remember_endpoint(manager, endpoint);
+  endpoints_[label] = endpoint;
   g_signal_connect_data(
       manager, "script-message-with-reply-received::selo", G_CALLBACK(on_message),
       new Handler{&router_, std::move(endpoint)},
       [](gpointer data, GClosure*) { delete static_cast<Handler*>(data); }, GConnectFlags{});
 }
 
-void Bridge::share(WebKitUserContentManager* opener_manager, WebKitUserContentManager* own_manager,
-                   const std::string& label) {
-  auto* endpoint = static_cast<std::shared_ptr<BridgeEndpoint>*>(
-      g_object_get_data(G_OBJECT(opener_manager), endpoint_key));
+void Bridge::join(WebKitUserContentManager* manager, const std::string& label) {
+  auto* endpoint = endpoint_of(manager);
   if (endpoint == nullptr) return;
   BridgeRouter::join(**endpoint, label);
-  // Popups of this popup find the endpoint through its content manager.
+  endpoints_[label] = *endpoint;
+}
+
+void Bridge::share(WebKitUserContentManager* opener_manager, WebKitUserContentManager* own_manager,
+                   const std::string& label) {
+  auto* endpoint = endpoint_of(opener_manager);
+  if (endpoint == nullptr) return;
+  join(opener_manager, label);
+  // Popups of this popup find the endpoint through its content manager, which also keeps the
+  // opener's alive: the popup's pages go on running with the opener's scripts and message handler
+  // after the opener has closed.
   remember_endpoint(own_manager, *endpoint);
+  g_object_set_data_full(G_OBJECT(own_manager), opener_content_key, g_object_ref(opener_manager),
+                         g_object_unref);
+}
+
+void Bridge::window_closed(const std::string& label) {
+  router_.window_closed(label);
+  const auto found = endpoints_.find(label);
+  if (found == endpoints_.end()) return;
+  if (auto endpoint = found->second.lock()) BridgeRouter::leave(*endpoint, label);
+  endpoints_.erase(found);
 }
 
 bool Bridge::on_main_thread() const { return gtk::on_main_thread(); }

@@ -4,6 +4,8 @@
 // origins cannot call the native side; the portable router (shell/bridge_router.h) does the rest.
 #include <webkit2/webkit2.h>
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "shell/bridge_router.h"
@@ -24,15 +26,19 @@ class Bridge : private BridgeHost {
   // Adds the bridge's page scripts (before any other script) and its message handler to the content
   // manager of the web view of window `label`.
   void attach(WebKitUserContentManager* manager, const std::string& label);
+  // The web view of window `label` runs with the content manager `manager` another window's view
+  // set up, and so reaches the native side through that window's bridge.
+  void join(WebKitUserContentManager* manager, const std::string& label);
   // Window `label` is a popup: its web view is related to one whose content manager is
-  // `opener_manager`, and WebKit runs related views with the opener's user content, so the popup's
-  // pages reach the native side through the opener's bridge.
+  // `opener_manager`, and WebKit runs a page's popups with the opener's user content, whatever the
+  // popup's own content manager says.
   void share(WebKitUserContentManager* opener_manager, WebKitUserContentManager* own_manager,
              const std::string& label);
   // The tickets of binary bodies that pages send with their calls.
   ByteTickets& tickets() { return router_.tickets(); }
-  // Window `label` is gone: the transfers of its pages end.
-  void window_closed(const std::string& label) { router_.window_closed(label); }
+  // Window `label` is gone: the transfers of its pages end, and its bridge speaks for the windows
+  // that share it and are left.
+  void window_closed(const std::string& label);
 
  private:
   // BridgeHost
@@ -44,6 +50,8 @@ class Bridge : private BridgeHost {
 
   FindWebView find_web_view_;
   BridgeRouter router_;
+  // The endpoint each window's pages call through; the content managers that speak for it own it.
+  std::map<std::string, std::weak_ptr<BridgeEndpoint>> endpoints_;
 };
 
 }  // namespace shell::gtk

@@ -12,10 +12,14 @@
 #include "shell/gtk/window/gtk_window.h"
 #include "shell/gtk/window/page_print.h"
 #include "shell/gtk/window/permission_prompt.h"
+#include "shell/shared_web_process.h"
 
 namespace shell::gtk {
 
 namespace {
+
+// The terms of a content manager set up for a top-level window, kept on it.
+constexpr const char* process_terms_key = "selo-process-terms";
 
 void enable_feature(WebKitSettings* settings, std::string_view identifier) {
   OwnedPtr<WebKitFeatureList, webkit_feature_list_unref> features(
@@ -99,8 +103,15 @@ void apply_engine_features(WebKitWebContext* context, WebKitSettings* settings,
   if (features.webgpu) enable_feature(settings, "WebGPU");
 }
 
+bool may_share_process(WebKitWebView* view, const WindowSpec& spec) {
+  const auto* terms = static_cast<const SharedProcessTerms*>(g_object_get_data(
+      G_OBJECT(webkit_web_view_get_user_content_manager(view)), process_terms_key));
+  return terms != nullptr && *terms == shared_process_terms(spec);
+}
+
 GObjectPtr<WebKitWebView> create_web_view(Bridge& bridge, SpellingChoice& spelling,
-                                          const WindowSpec& spec, WebKitWebContext* context) {
+                                          const WindowSpec& spec, WebKitWebContext* context,
+                                          WebKitWebView* relative) {
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_user_agent(settings.get(), spec.user_agent.c_str());
   // Scripts read the clipboard only through a paste the person makes; the program's own "paste as
@@ -122,17 +133,27 @@ GObjectPtr<WebKitWebView> create_web_view(Bridge& bridge, SpellingChoice& spelli
     view = GObjectPtr<WebKitWebView>::adopt(
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener->view.get(),
                                      "settings", settings.get(), nullptr)));
-    // WebKit runs the popup's pages with the opener's user content, whatever the popup's own
-    // content manager says.
     bridge.share(webkit_web_view_get_user_content_manager(opener->view.get()),
                  webkit_web_view_get_user_content_manager(view.get()), spec.label);
     g_signal_connect(view.get(), "ready-to-show", G_CALLBACK(on_ready_to_show), nullptr);
+  } else if (relative != nullptr) {
+    // Related to a view built by the program, WebKit only shares the web process: the content
+    // manager is given explicitly. The view holds it, and with it the bridge's endpoint, for as
+    // long as it lives, whichever window closes first. The settings stay the window's own.
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(relative);
+    bridge.join(manager, spec.label);
+    view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relative, "user-content-manager",
+                     manager, "settings", settings.get(), nullptr)));
   } else {
     auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     bridge.attach(manager.get(), spec.label);
     for (const std::string& source : spec.init_scripts)
       add_document_start_script(manager.get(), source);
     if (spec.drag_drop) add_dropped_files_script(manager.get());
+    g_object_set_data_full(G_OBJECT(manager.get()), process_terms_key,
+                           new SharedProcessTerms(shared_process_terms(spec)),
+                           [](gpointer data) { delete static_cast<SharedProcessTerms*>(data); });
     view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                      manager.get(), "settings", settings.get(), nullptr)));

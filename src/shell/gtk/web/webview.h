@@ -17,10 +17,16 @@ class WebViewOpener : public OpenerContext {
 };
 
 // A web view set up from its WindowSpec: a content manager with the bridge and the document-start
-// scripts (a popup shares its opener's), user agent, drag-and-drop, new-window handler, and the
-// session it shares.
+// scripts, user agent, drag-and-drop, new-window handler, and the session it shares. A popup runs
+// in its opener's web process with its opener's content; so does a top-level window given
+// `relative`, the view of another window whose process it may share (`may_share_process`): that
+// window's web process, session, content manager and bridge.
 GObjectPtr<WebKitWebView> create_web_view(Bridge& bridge, SpellingChoice& spelling,
-                                          const WindowSpec& spec, WebKitWebContext* context);
+                                          const WindowSpec& spec, WebKitWebContext* context,
+                                          WebKitWebView* relative = nullptr);
+
+// Whether a top-level window of `spec` may run in the web process of `view`, and with its content.
+bool may_share_process(WebKitWebView* view, const WindowSpec& spec);
 
 // Applies the engine features a WindowSpec asks for.
 void apply_engine_features(WebKitWebContext* context, WebKitSettings* settings,
