@@ -1,5 +1,5 @@
 #pragma once
-// Why a page could not be loaded, and the program's page shown in its place.
+// Why a page could not be loaded or stopped, and the program's page shown in its place.
 #include <functional>
 #include <string>
 
@@ -15,6 +15,8 @@ enum class LoadFailure {
   // The site's certificate was not accepted.
   Certificate,
   Other,
+  // The engine's process that ran the page ended (it crashed, or ran out of memory).
+  Ended,
 };
 
 // The complete HTML document shown instead of the page at `address`.

@@ -1,10 +1,13 @@
 """Further windows of the site run in the web process of a window already open, each with a bridge
 that acts for it."""
 import os
+import signal
 import subprocess
+import time
 import unittest
 
 from harness.app import App, program
+from harness.desktop import press_keys
 from harness.page_driver import PageDriver
 from harness.server import FixtureSite
 from harness.session import Session
@@ -79,6 +82,35 @@ class SharedProcessTest(unittest.TestCase):
                 close_window(app, opener, [popup])
                 self.assertEqual(page.run(CALL), refused_in("selo-1", "basic.html?popup"))
 
+    def test_when_the_shared_process_ends_each_window_says_so_and_tries_again(self):
+        with Session() as session, FixtureSite() as site:
+            page = PageDriver(site)
+            with App(session, program("multiwindow")) as app:
+                page.wait_ready(href_contains="basic.html")
+                app.wait_for_window()
+                self.assertEqual(subprocess.run([app.binary], env=session.env, timeout=30).returncode, 0)
+                page.wait_ready(href_contains="basic.html")
+                windows = app.wait_for_window(count=2)
+                [process] = web_processes(app.process.pid)
+                os.kill(process, signal.SIGKILL)
+                # Each window shows the program's page with "Try again" focused (a blank view would
+                # take the key and do nothing), and its page comes back with its bridge.
+                for window in windows:
+                    self.try_again(session, page, window)
+                    self.assertTrue(page.run("return window.early.hasBridge;"))
+
+    @staticmethod
+    def try_again(session, page, window):
+        """Presses Return in the window until its page loads again: the program's page comes a
+        moment after the process ended."""
+        deadline = time.monotonic() + 60
+        while True:
+            press_keys(session, window, "Return")
+            try:
+                return page.wait_ready(href_contains="basic.html", timeout=2)
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
 
 if __name__ == "__main__":
     unittest.main()

@@ -31,13 +31,13 @@ TEST(LoadErrorPage, EveryFailureHasItsOwnHeadlineInEachLanguage) {
     std::set<std::string> headlines;
     for (const auto failure :
          {LoadFailure::Offline, LoadFailure::HostNotFound, LoadFailure::Refused,
-          LoadFailure::Certificate, LoadFailure::Other}) {
+          LoadFailure::Certificate, LoadFailure::Other, LoadFailure::Ended}) {
       const auto data = data_of(app::load_error_page(failure, "https://jobs.example/", language));
       headlines.insert(data["headline"].get<std::string>());
       EXPECT_FALSE(data["detail"].get<std::string>().empty());
       EXPECT_EQ(data["address"], "https://jobs.example/");
     }
-    EXPECT_EQ(headlines.size(), 5U);
+    EXPECT_EQ(headlines.size(), 6U);
   }
   const auto chinese = data_of(
       app::load_error_page(LoadFailure::Refused, "https://jobs.example/", PageLanguage::Chinese));

@@ -17,7 +17,7 @@ struct Texts {
 };
 
 // Indexed by shell::LoadFailure.
-constexpr std::array<Texts, 5> english{{
+constexpr std::array<Texts, 6> english{{
     {"You are offline",
      "This computer is not connected to a network. The page loads again by itself when the network "
      "is back."},
@@ -28,14 +28,16 @@ constexpr std::array<Texts, 5> english{{
     {"Connection not secure",
      "The site's certificate is not trusted, so the page was not loaded, to keep your data safe."},
     {"The page could not be loaded", "Something went wrong while loading the page."},
+    {"The page stopped", "The page ended unexpectedly. Try again to load it anew."},
 }};
 
-constexpr std::array<Texts, 5> chinese{{
+constexpr std::array<Texts, 6> chinese{{
     {"网络未连接", "这台电脑没有连接到网络。网络恢复后，页面会自动重新加载。"},
     {"找不到网站", "无法找到该网站的地址。请检查网络连接，或稍后重试。"},
     {"网站没有响应", "网站拒绝了连接，可能暂时无法访问，请稍后重试。"},
     {"连接不安全", "该网站的证书不受信任，为保护你的数据，页面没有加载。"},
     {"页面无法加载", "加载页面时出现了问题。"},
+    {"页面已停止", "页面意外终止。请重试以重新加载。"},
 }};
 
 // Puts `text` in place of the one `marker` of the template.

@@ -78,6 +78,18 @@ gboolean on_certificate_refused(WebKitWebView* view, const gchar* address, GTlsC
   return TRUE;
 }
 
+// The process that ran the page ended: the view would stay blank. Windows that share that process
+// each show the page in place of their own.
+void on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const LoadErrors& state = state_of(view);
+  const char* shown = webkit_web_view_get_uri(view);
+  const std::string address =
+      state.showing_own_page ? state.failed_address : (shown != nullptr ? shown : "");
+  if (address.empty()) return;
+  show_own_page(view, LoadFailure::Ended, address.c_str());
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   LoadErrors& state = state_of(view);
@@ -104,6 +116,7 @@ void show_load_errors(WebKitWebView* view, LoadErrorPage page) {
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_certificate_refused),
                    nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_ended), nullptr);
 }
 
 }  // namespace shell::gtk

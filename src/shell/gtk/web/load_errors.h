@@ -1,6 +1,7 @@
 #pragma once
 // The program's own page in place of a page that could not be loaded (no network, unknown host,
-// refused connection, untrusted certificate), never the engine's one-line error text.
+// refused connection, untrusted certificate) or whose process ended, never the engine's one-line
+// error text or a blank view.
 #include <webkit2/webkit2.h>
 
 #include "shell/load_failure.h"
