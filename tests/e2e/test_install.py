@@ -181,6 +181,7 @@ class InstallTest(unittest.TestCase):
         self.assertRegex(depends["libwebkit2gtk-4.1-0"], r"\(>= [^)]+\)")
         # Notifications go over D-Bus through GIO: no notification library is loaded at start-up.
         self.assertNotIn("libnotify4", depends)
+        self.assertEqual(fields("Recommends").strip(), "iso-codes")
 
         listing = run("dpkg-deb", "-c", self.deb).stdout.splitlines()
         paths = [line.split()[-1] for line in listing]
