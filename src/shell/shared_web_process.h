@@ -14,7 +14,7 @@ struct SharedProcessTerms {
   // Run in every document of each view of the content manager.
   std::vector<std::string> init_scripts;
   bool drag_drop = true;
-  // A related view runs in its relative's session, whatever the spec asks for.
+  // A related view runs in its relative's session, whatever the window was built to use.
   bool incognito = false;
   // The program's own documents are trusted by the access list: they never share a process with a
   // web site's.
