@@ -195,9 +195,11 @@ WebKitWebContext* GtkShellApp::web_context(const WindowSpec& spec) {
 // A further window of the same site runs in the web process of one already open: a web process
 // costs more memory than anything else of a window.
 WebKitWebView* GtkShellApp::process_to_share(const WindowSpec& spec) {
+  // Made once: the terms hold the window's page scripts, hundreds of kilobytes.
+  const SharedProcessTerms terms = shared_process_terms(spec);
   for (const auto& window : windows()) {
     auto gtk = std::static_pointer_cast<GtkShellWindow>(window);
-    if (!gtk->destroyed() && may_share_process(gtk->web_view(), spec)) return gtk->web_view();
+    if (!gtk->destroyed() && may_share_process(gtk->web_view(), terms)) return gtk->web_view();
   }
   return nullptr;
 }

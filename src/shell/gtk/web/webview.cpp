@@ -103,10 +103,10 @@ void apply_engine_features(WebKitWebContext* context, WebKitSettings* settings,
   if (features.webgpu) enable_feature(settings, "WebGPU");
 }
 
-bool may_share_process(WebKitWebView* view, const WindowSpec& spec) {
-  const auto* terms = static_cast<const SharedProcessTerms*>(g_object_get_data(
+bool may_share_process(WebKitWebView* view, const SharedProcessTerms& terms) {
+  const auto* kept = static_cast<const SharedProcessTerms*>(g_object_get_data(
       G_OBJECT(webkit_web_view_get_user_content_manager(view)), process_terms_key));
-  return terms != nullptr && *terms == shared_process_terms(spec);
+  return kept != nullptr && *kept == terms;
 }
 
 GObjectPtr<WebKitWebView> create_web_view(Bridge& bridge, SpellingChoice& spelling,

@@ -2,6 +2,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/shared_web_process.h"
 #include "shell/window_spec.h"
 
 namespace shell::gtk {
@@ -25,8 +26,9 @@ GObjectPtr<WebKitWebView> create_web_view(Bridge& bridge, SpellingChoice& spelli
                                           const WindowSpec& spec, WebKitWebContext* context,
                                           WebKitWebView* relative = nullptr);
 
-// Whether a top-level window of `spec` may run in the web process of `view`, and with its content.
-bool may_share_process(WebKitWebView* view, const WindowSpec& spec);
+// Whether a top-level window with `terms` (`shared_process_terms` of its spec) may run in the web
+// process of `view`, and with its content.
+bool may_share_process(WebKitWebView* view, const SharedProcessTerms& terms);
 
 // Applies the engine features a WindowSpec asks for.
 void apply_engine_features(WebKitWebContext* context, WebKitSettings* settings,
