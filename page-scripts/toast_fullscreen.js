@@ -29,16 +29,23 @@
     }, delay);
   }
 
-  // The message is text, never markup: it may hold a file name, a path or an
-  // error's text. Styles go through the CSSOM, which a site's
-  // Content-Security-Policy does not block the way it blocks style attributes.
-  function show(message) {
-    if (!document.body) return;
+  // A toast showing `message` at `bottom` pixels, or nothing without a body. The
+  // message is text, never markup: it may hold a file name, a path or an error's
+  // text. Styles go through the CSSOM, which a site's Content-Security-Policy
+  // does not block the way it blocks style attributes.
+  function addToast(message, bottom) {
+    if (!document.body) return null;
     const toast = document.createElement('div');
     toast.textContent = message;
     toast.style.cssText = TOAST_STYLE;
+    if (bottom !== undefined) toast.style.bottom = `${bottom}px`;
     document.body.appendChild(toast);
-    lastToast = { toast, timer: fadeLater(toast, TOAST_DISPLAY_MS) };
+    return toast;
+  }
+
+  function show(message) {
+    const toast = addToast(message);
+    if (toast) lastToast = { toast, timer: fadeLater(toast, TOAST_DISPLAY_MS) };
   }
 
   // A download's progress: one toast per key, above the others, its text
@@ -50,13 +57,8 @@
       shown.textContent = message;
       return;
     }
-    if (!document.body) return;
-    const toast = document.createElement('div');
-    toast.textContent = message;
-    toast.style.cssText = TOAST_STYLE;
-    toast.style.bottom = `${24 + PROGRESS_TOAST_GAP_PX * (progressToasts.size + 1)}px`;
-    progressToasts.set(key, toast);
-    document.body.appendChild(toast);
+    const toast = addToast(message, 24 + PROGRESS_TOAST_GAP_PX * (progressToasts.size + 1));
+    if (toast) progressToasts.set(key, toast);
   }
 
   function endProgress(key) {
