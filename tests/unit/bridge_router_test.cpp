@@ -134,8 +134,18 @@ class BridgeRouterTest : public ::testing::Test {
        {"https://*.example.org"},
        {"window:maximize", "notification:show", "no:such_operation"}},
   }};
+  // Page commands that all resolve at once and note, in `callers`, the window each call came from.
+  void record_callers() {
+    page_commands = [this](shell::PageCall& call) {
+      callers.push_back(call.window_label);
+      call.responder.resolve();
+      return true;
+    };
+  }
+
   // The program's page commands, as each test defines them; none by default.
   std::function<bool(shell::PageCall&)> page_commands;
+  std::vector<std::string> callers;
   shell::BridgeRouter router{app, host, access, [this](shell::App&, shell::PageCall& call) {
                                return page_commands && page_commands(call);
                              }};
@@ -324,12 +334,7 @@ TEST_F(BridgeRouterTest, a_ticket_serves_one_call_of_the_document_that_minted_it
 }
 
 TEST_F(BridgeRouterTest, a_shared_endpoint_tells_its_windows_apart_by_the_documents_tokens) {
-  std::vector<std::string> callers;
-  page_commands = [&](shell::PageCall& call) {
-    callers.push_back(call.window_label);
-    call.responder.resolve();
-    return true;
-  };
+  record_callers();
   auto endpoint = router.open_endpoint("main");
   shell::BridgeRouter::join(*endpoint, "popup");
   app.add_window("popup");
@@ -354,12 +359,7 @@ TEST_F(BridgeRouterTest, a_shared_endpoint_tells_its_windows_apart_by_the_docume
 }
 
 TEST_F(BridgeRouterTest, a_window_that_leaves_a_shared_endpoint_is_no_caller_of_it) {
-  std::vector<std::string> callers;
-  page_commands = [&](shell::PageCall& call) {
-    callers.push_back(call.window_label);
-    call.responder.resolve();
-    return true;
-  };
+  record_callers();
   auto endpoint = router.open_endpoint("main");
   shell::BridgeRouter::join(*endpoint, "second");
   app.add_window("second");
